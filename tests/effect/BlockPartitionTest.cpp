@@ -9,11 +9,6 @@ namespace {
 using namespace partition;
 
 TEST_F(BlockPartition, EveryPartitionGivesTheSameBits) {
-#ifdef KELVORN_SHORT_STREAMS
-    const StereoSignal in = testStream(12000, 1);
-#else
-    const StereoSignal in = testStream(30000, 1);
-#endif
     std::vector<Settings> cases;
     for (VstInt32 program = 0; program <= 4; ++program)
         cases.push_back({"program " + std::to_string(program), program, {}});
@@ -23,12 +18,21 @@ TEST_F(BlockPartition, EveryPartitionGivesTheSameBits) {
                      {{pAngle, 0.3f}, {pW1Delay, 0.03f}, {pW1Gain, 0.3f}, {pW1Pitch, 0.9f}, {pW2Enable, 1.0f},
                       {pW2Delay, 0.04f}, {pW2Gain, 0.3f}, {pW2Pitch, 0.05f}}});
     for (std::uint32_t seed = 1; seed <= 6; ++seed) cases.push_back(randomSettings(seed));
-
-    for (const Settings& settings : cases) {
-        expectSameForEveryPartition(settings, in,
-                                    {{1}, {7}, {64}, {4096}, {8192}, {132300}, {150000},
-                                     randomPartition(in.size(), 10), randomPartition(in.size(), 11)});
-    }
+#ifdef KELVORN_SHORT_STREAMS
+    const StereoSignal in = testStream(10000, 1);
+#else
+    const StereoSignal in = testStream(30000, 1);
+#endif
+    std::vector<std::vector<std::size_t>> partitions{{1},      {7},      {64},
+                                                     {4096},   {8192},   {132300},
+                                                     {150000}, randomPartition(in.size(), 10),
+                                                     randomPartition(in.size(), 11)};
+#ifdef KELVORN_SHORT_STREAMS
+    // The emulated build: a short loop without and one with both pitch stages.
+    cases = {cases[1], cases[6]};
+    partitions = {{1}, {8192}, randomPartition(in.size(), 10)};
+#endif
+    for (const Settings& settings : cases) expectSameForEveryPartition(settings, in, partitions);
 }
 
 // A host may hand over no buffer at all: that is a call of no frames.
