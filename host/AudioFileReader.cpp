@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "CrashGuard.h"
 #include "HostError.h"
 
 namespace {
@@ -33,6 +34,10 @@ int seekableStdin() {
     std::vector<char> buffer(1 << 16);
     for (;;) {
         const ssize_t n = ::read(STDIN_FILENO, buffer.data(), buffer.size());
+        if (CrashGuard::interrupted()) {
+            close(fd);
+            throw HostError("interrupted; no output was written");
+        }
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             const int e = errno;
@@ -110,7 +115,7 @@ std::size_t AudioFileReader::read(float* interleaved, std::size_t wanted) {
         const std::string why = trimmed(sf_strerror(file));
         if (framesRead + (got > 0 ? got : 0) == 0)
             throw HostError("error reading input '" + description() + "': " + why);
-        readError = why.empty() ? "read error" : why;  // keep what was read; warned about at the end
+        readError = why.rfind("Error : ", 0) == 0 ? why.substr(8) : why.empty() ? "read error" : why;  // keep what was read; warned about at the end
     }
     const std::size_t n = got < 0 ? 0 : static_cast<std::size_t>(got);
     framesRead += static_cast<std::int64_t>(n);
@@ -135,7 +140,7 @@ std::vector<std::string> AudioFileReader::warnings() const {
     std::snprintf(seconds, sizeof seconds, "%.2f s", static_cast<double>(framesRead) / info.samplerate);
     std::string text = "input '" + description() + "' ends before its header says";
     if (!readError.empty()) text += " (" + readError + ")";
-    text += "; read " + std::to_string(framesRead) + " frames (" + seconds + ")";
+    text += "; read " + std::to_string(framesRead);
     if (!headerPromisesMore && info.frames > framesRead) text += " of " + std::to_string(info.frames);
-    return {text};
+    return {text + " frames (" + seconds + ")"};
 }

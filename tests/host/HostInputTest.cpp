@@ -105,9 +105,8 @@ TEST(Input, AFileThatEndsBeforeItsHeaderSaysIsAWarningNamingTheFramesRead) {
     EXPECT_NE(run.err.find("kelvorn: warning: input '" + (dir / "cut.flac") + "' ends before its header says"),
               std::string::npos)
         << run.err;
-    EXPECT_NE(run.err.find(" of 132300"), std::string::npos) << run.err;
     const long frames = readAudio(dir / "out.flac").frames();
     EXPECT_GT(frames, 0);
     EXPECT_LT(frames, 3 * kRate);
-    EXPECT_NE(run.err.find("read " + std::to_string(frames) + " frames"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("read " + std::to_string(frames) + " of 132300 frames"), std::string::npos) << run.err;
 }
