@@ -184,29 +184,33 @@ ModuleEntry probeModule(const std::string& path) {
 std::string findPluginModule(const std::string& name) {
     std::error_code ec;
     if (name.find('/') != std::string::npos || fs::exists(name, ec)) return name;
-    const auto modules = findModules(vstSearchFolders());
     const std::string wanted = lower(name);
-    std::vector<std::string> byFile;
-    for (const auto& m : modules)
-        if (lower(fs::path(m).stem().string()) == wanted) byFile.push_back(m);
-    if (byFile.size() == 1) return byFile.front();
-    std::vector<ModuleEntry> matches;
-    for (const auto& m : modules) {
-        const ModuleEntry e = probeModule(m);
-        if (!e.loadable) continue;
-        const std::string code = fourChars(e.uniqueID);
-        if (lower(e.name) == wanted || name == code || name == "'" + code + "'" || name == std::to_string(e.uniqueID) ||
-            lower(fs::path(m).stem().string()) == wanted)
-            matches.push_back(e);
+    // Folder by folder, as a search path: the first folder with a match wins.
+    for (const auto& folder : vstSearchFolders()) {
+        const auto modules = findModules({folder});
+        std::vector<std::string> byFile;
+        for (const auto& m : modules)
+            if (lower(fs::path(m).stem().string()) == wanted) byFile.push_back(m);
+        if (byFile.size() == 1) return byFile.front();
+        std::vector<ModuleEntry> matches;
+        for (const auto& m : modules) {
+            const ModuleEntry e = probeModule(m);
+            if (!e.loadable) continue;
+            const std::string code = fourChars(e.uniqueID);
+            if (lower(e.name) == wanted || name == code || name == "'" + code + "'" || name == std::to_string(e.uniqueID) ||
+                lower(fs::path(m).stem().string()) == wanted)
+                matches.push_back(e);
+        }
+        if (matches.size() == 1) return matches.front().path;
+        if (matches.size() > 1) {
+            std::string paths;
+            for (const auto& m : matches) paths += (paths.empty() ? "" : ", ") + m.path;
+            throw HostError("--plugin '" + name + "' matches " + std::to_string(matches.size()) + " modules (" + paths +
+                            "); name one by its path");
+        }
     }
-    if (matches.size() == 1) return matches.front().path;
-    if (matches.empty())
-        throw HostError("cannot load plug-in module '" + name + "': no such file, and no module in the VST folders " +
-                        "has that name or unique ID (kelvorn list shows them)");
-    std::string paths;
-    for (const auto& m : matches) paths += (paths.empty() ? "" : ", ") + m.path;
-    throw HostError("--plugin '" + name + "' matches " + std::to_string(matches.size()) + " modules (" + paths +
-                    "); name one by its path");
+    throw HostError("cannot load plug-in module '" + name + "': no such file, and no module in the VST folders " +
+                    "has that name or unique ID (kelvorn list shows them)");
 }
 
 std::string describeModules(const std::vector<ModuleEntry>& entries) {

@@ -25,7 +25,8 @@ std::vector<std::string> findModules(const std::vector<std::string>& folders);
 ModuleEntry probeModule(const std::string& path);
 
 // What --plugin names: an existing file; otherwise a module of the list by
-// file name (without .so), effect name or unique ID ('QOVl' or 1364153964).
+// file name (without .so), effect name or unique ID ('QOVl' or 1364153964),
+// the folders searched in order and the first with a match winning.
 // Throws HostError when nothing matches or several modules do.
 std::string findPluginModule(const std::string& nameOrPath);
 

@@ -107,36 +107,39 @@ int main(int argc, char** argv) {
         "Angle=-30deg, W1Pitch=1.4x, W2Enable=on); repeatable";
 
     CLI::App* renderCommand = app.add_subcommand("render", "render IN (or the built-in demo signal) into OUT");
-    renderCommand->add_option("files", files, "[IN] OUT, or IN... with -o FOLDER; '-' is standard input or output");
+    renderCommand->add_option("FILES", files, "[IN] OUT, or IN... with -o FOLDER; '-' is standard input or output")
+        ->type_name("");
     renderCommand->add_option("-o,--output-folder", outputFolder,
-                              "render each IN into this folder under the same name");
+                              "render each IN into this folder under the same name")
+        ->type_name("FOLDER");
     renderCommand->add_flag("--overwrite", overwrite, "with -o: replace outputs that exist");
     renderCommand->add_option("--plugin", pluginName,
-                              "VST 2.4 module to load instead of Kelvorn.so: a path, or a name or unique ID from kelvorn list");
-    renderCommand->add_option("--program", render.program, "program number or name, e.g. 3 or Echo");
-    renderCommand->add_option("--preset", render.preset, ".fxp or .fxb file to load after --program, before --set");
+                              "VST 2.4 module to load instead of Kelvorn.so: a path, or a name or unique ID from kelvorn list")->type_name("PATH|NAME|ID");
+    renderCommand->add_option("--program", render.program, "program number or name, e.g. 3 or Echo")->type_name("N|NAME");
+    renderCommand->add_option("--preset", render.preset, ".fxp or .fxb file to load after --program, before --set")->type_name("FILE");
     renderCommand->add_option("--set", render.settings, settingHelp)
+        ->type_name("NAME=VALUE")
         ->expected(1)
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
         ->allow_extra_args(false);
-    renderCommand->add_option("--block", blockText, "frames per processing block, 1 to 132300 (default 512)");
+    renderCommand->add_option("--block", blockText, "frames per processing block, 1 to 132300 (default 512)")->type_name("FRAMES");
     renderCommand->add_option("--tail", tailText,
                               "seconds to render after the input ends (default: until the output has stayed below "
                               "-90 dBFS for the plug-in's delay-line length, 132300 frames for Kelvorn, 2 s for others, "
-                              "and ending at its last frame above that; at most 30 s)");
+                              "and ending at its last frame above that; at most 30 s)")->type_name("SECONDS");
     renderCommand->add_option("--format", render.format, "output format: " + formatNames() +
-                                                             " (default: as the output name says, with the input's sample type)");
+                                                             " (default: as the output name says, with the input's sample type)")->type_name("FORMAT");
     renderCommand->add_flag("--json", json, "print a JSON summary (peak, over full scale, tail, cap) instead of the text one");
     renderCommand->add_flag("-q,--quiet", quiet, "no summary line and no progress bar (warnings and errors still show)");
 
     std::vector<std::string> infoSettings;
     std::optional<std::string> infoProgram;
     CLI::App* infoCommand = app.add_subcommand("info", "show the plug-in's identity, programs and parameters");
-    infoCommand->add_option("--plugin", pluginName, "VST 2.4 module to load instead of Kelvorn.so (path, name or unique ID)");
-    infoCommand->add_option("--program", infoProgram, "show the parameters of this program (number or name)");
-    infoCommand->add_option("--preset", presetPath, ".fxp or .fxb file to load first");
-    infoCommand->add_option("--set", infoSettings, settingHelp)->expected(1)->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
-    infoCommand->add_option("--rate", rateText, "sample rate in Hz at which the plug-in shows its delays (default 44100)");
+    infoCommand->add_option("--plugin", pluginName, "VST 2.4 module to load instead of Kelvorn.so (path, name or unique ID)")->type_name("PATH|NAME|ID");
+    infoCommand->add_option("--program", infoProgram, "show the parameters of this program (number or name)")->type_name("N|NAME");
+    infoCommand->add_option("--preset", presetPath, ".fxp or .fxb file to load first")->type_name("FILE");
+    infoCommand->add_option("--set", infoSettings, settingHelp)->type_name("NAME=VALUE")->expected(1)->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    infoCommand->add_option("--rate", rateText, "sample rate in Hz at which the plug-in shows its delays (default 44100)")->type_name("HZ");
     infoCommand->add_flag("--json", json, "print JSON");
 
     std::string presetFile;
@@ -146,21 +149,21 @@ int main(int argc, char** argv) {
     CLI::App* saveBankCommand = presetCommand->add_subcommand("save-bank", "write all programs as an .fxb bank");
     CLI::App* showCommand = presetCommand->add_subcommand("show", "show what an .fxp or .fxb file holds");
     for (CLI::App* c : {saveCommand, saveBankCommand}) {
-        c->add_option("file", presetFile, "the preset file to write")->required();
-        c->add_option("--plugin", pluginName, "VST 2.4 module to load instead of Kelvorn.so (path, name or unique ID)");
-        c->add_option("--program", infoProgram, "program number or name");
-        c->add_option("--preset", presetPath, ".fxp or .fxb file to load first");
-        c->add_option("--set", infoSettings, settingHelp)->expected(1)->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
-        c->add_option("--rate", rateText, "sample rate in Hz for delays given in ms (default 44100)");
+        c->add_option("FILE", presetFile, "the preset file to write")->type_name("")->required();
+        c->add_option("--plugin", pluginName, "VST 2.4 module to load instead of Kelvorn.so (path, name or unique ID)")->type_name("PATH|NAME|ID");
+        c->add_option("--program", infoProgram, "program number or name")->type_name("N|NAME");
+        c->add_option("--preset", presetPath, ".fxp or .fxb file to load first")->type_name("FILE");
+        c->add_option("--set", infoSettings, settingHelp)->type_name("NAME=VALUE")->expected(1)->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+        c->add_option("--rate", rateText, "sample rate in Hz for delays given in ms (default 44100)")->type_name("HZ");
     }
-    showCommand->add_option("file", presetFile, "the preset file")->required();
-    showCommand->add_option("--plugin", pluginName, "module whose parameter names to show (default Kelvorn.so)");
+    showCommand->add_option("FILE", presetFile, "the preset file")->type_name("")->required();
+    showCommand->add_option("--plugin", pluginName, "module whose parameter names to show (default Kelvorn.so)")->type_name("PATH|NAME|ID");
     showCommand->add_flag("--json", json, "print JSON");
 
     std::vector<std::string> listFolders;
     CLI::App* listCommand = app.add_subcommand(
         "list", "list the VST 2.4 modules in $VST_PATH, ~/.vst, /usr/local/lib/vst, /usr/lib/vst, /usr/lib/lxvst");
-    listCommand->add_option("folders", listFolders, "search only these folders");
+    listCommand->add_option("FOLDERS", listFolders, "search only these folders (and their subfolders)")->type_name("");
     listCommand->add_flag("--json", json, "print JSON");
 
     try {
