@@ -99,7 +99,10 @@ AudioFileReader::AudioFileReader(const std::string& filePath) : path(filePath) {
     for (const char* line = log; line && *line; line = std::strchr(line, '\n') ? std::strchr(line, '\n') + 1 : nullptr) {
         const char* end = std::strchr(line, '\n');
         const std::string text(line, end ? static_cast<std::size_t>(end - line) : std::strlen(line));
-        if ((text.rfind("data :", 0) == 0 || text.rfind("SSND :", 0) == 0) && text.find("(should be") != std::string::npos)
+        // Streaming writers (sox, ffmpeg into a pipe) put a huge "unknown"
+        // size there; that promises nothing.
+        if ((text.rfind("data :", 0) == 0 || text.rfind("SSND :", 0) == 0) && text.find("(should be") != std::string::npos &&
+            std::strtoull(text.c_str() + 6, nullptr, 10) < 0x7FFF0000ull)
             headerPromisesMore = true;
     }
 }

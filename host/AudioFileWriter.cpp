@@ -130,7 +130,8 @@ OutputTarget resolveOutputTarget(const std::string& name) {
     // and the links stay.
     std::string path = name;
     struct stat st {};
-    for (int hops = 0; hops < 40 && lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode); ++hops) {
+    for (int hops = 0; hops < 40 && descriptorName(path) < 0 && lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+         ++hops) {
         std::vector<char> link(PATH_MAX + 1, '\0');
         const ssize_t n = readlink(path.c_str(), link.data(), PATH_MAX);
         if (n <= 0) break;

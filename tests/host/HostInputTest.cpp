@@ -110,3 +110,24 @@ TEST(Input, AFileThatEndsBeforeItsHeaderSaysIsAWarningNamingTheFramesRead) {
     EXPECT_LT(frames, 3 * kRate);
     EXPECT_NE(run.err.find("read " + std::to_string(frames) + " of 132300 frames"), std::string::npos) << run.err;
 }
+
+// What sox and ffmpeg write into a pipe: a WAV header with an "unknown"
+// (huge) data size. That is no promise, so no warning.
+TEST(Input, AStreamedWavWithAnUnknownSizeIsReadWithoutAWarning) {
+    ScratchDir dir;
+    std::string bytes = "RIFF\xff\xff\xff\xffWAVEfmt ";
+    const unsigned char fmt[] = {16, 0, 0, 0, 1, 0, 2, 0, 0x44, 0xAC, 0, 0, 0x10, 0xB1, 2, 0, 4, 0, 16, 0};
+    bytes.append(reinterpret_cast<const char*>(fmt), sizeof fmt);
+    bytes += "data\xdb\xff\xff\xff";
+    for (int i = 0; i < 1000; ++i) bytes += std::string("\xe8\x03\x18\xfc", 4);  // +1000, -1000
+    std::ofstream(dir / "stream.wav", std::ios::binary) << bytes;
+    RunOptions options;
+    options.stdinPath = dir / "stream.wav";
+    const auto run = runKelvorn({"render", "-", dir / "out.wav", "--plugin", fakeModule("Gain"), "--program", "Unity"},
+                                options);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    const auto out = readAudio(dir / "out.wav");
+    ASSERT_EQ(out.frames(), 1000);
+    EXPECT_NEAR(out.at(999, 0), 1000.0f / 32768.0f, 1e-6f);
+}

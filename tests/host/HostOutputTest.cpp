@@ -80,6 +80,12 @@ TEST(Output, StandardOutputAndCharacterDevicesAreWrittenIntoNotReplaced) {
         std::ofstream(dir / "got.wav", std::ios::binary) << run.out;
         EXPECT_EQ(readAudio(dir / "got.wav").frames(), 2000) << out;
     }
+    // A link of one's own to /dev/stdout leads there too.
+    ASSERT_EQ(symlink("/dev/stdout", (dir / "to-stdout.wav").c_str()), 0);
+    const auto linked = runKelvorn({"render", dir / "in.wav", dir / "to-stdout.wav", "--plugin", gain(), "--tail", "0"});
+    ASSERT_EQ(linked.status, 0) << linked.err;
+    EXPECT_EQ(linked.out.compare(0, 4, "RIFF"), 0);
+    ASSERT_EQ(unlink((dir / "to-stdout.wav").c_str()), 0);
     struct stat st {};
     ASSERT_EQ(lstat("/dev/stdout", &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));
