@@ -209,13 +209,20 @@ TEST(List, ModulesWithTheirIdentityAndTheUnloadableOnes) {
     for (const std::string line :
          {fakes() + "/FakeEcho.so\n    Fake Echo (no vendor), unique ID 'FakE' (1180789573), 2 in, 2 out\n",
           fakes() + "/FakeOutputs26.so\n    Fake Outputs26 (no vendor), unique ID 'FakO' (1180789583), 2 in, 26 out\n",
+#if defined(__SANITIZE_ADDRESS__)
+          // The sanitizer reports the crash itself and exits with status 1.
+          fakes() + "/FakeCrashOnLoad.so\n    unloadable: ",
+#else
           fakes() + "/FakeCrashOnLoad.so\n    unloadable: crashed while loading (SIGSEGV)\n",
+#endif
           fakes() + "/FakeNoEntry.so\n    unloadable: plug-in module '" + fakes() +
               "/FakeNoEntry.so' has no VSTPluginMain or main entry point\n"})
         EXPECT_NE(run.out.find(line), std::string::npos) << line << "\n" << run.out;
     const auto json = runKelvorn({"list", fakes(), "--json"});
     ASSERT_EQ(json.status, 0) << json.err;
+#if !defined(__SANITIZE_ADDRESS__)
     EXPECT_NE(json.out.find("\"loadable\": false, \"error\": \"crashed while loading (SIGSEGV)\""), std::string::npos);
+#endif
 }
 
 TEST(List, PluginByNameOrUniqueIdFromTheList) {
