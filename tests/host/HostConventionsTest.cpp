@@ -206,7 +206,7 @@ TEST(Scripting, JsonQuietAndVersion) {
 TEST(List, ModulesWithTheirIdentityAndTheUnloadableOnes) {
     const auto run = runKelvorn({"list", fakes()});
     ASSERT_EQ(run.status, 0) << run.err;
-    for (const std::string line :
+    for (const std::string& line :
          {fakes() + "/FakeEcho.so\n    Fake Echo (no vendor), unique ID 'FakE' (1180789573), 2 in, 2 out\n",
           fakes() + "/FakeOutputs26.so\n    Fake Outputs26 (no vendor), unique ID 'FakO' (1180789583), 2 in, 26 out\n",
 #if defined(__SANITIZE_ADDRESS__)
@@ -230,7 +230,7 @@ TEST(List, PluginByNameOrUniqueIdFromTheList) {
     writeAudio(dir / "in.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, kRate, tone(1000, 2, 0.25f));
     RunOptions options;
     options.env = {"VST_PATH=" + fakes(), "HOME=" + dir.path};
-    for (const std::string name : {"Fake Echo", "FakE", "FakeEcho"}) {
+    for (std::string name : {"Fake Echo", "FakE", "FakeEcho"}) {
         const auto run = runKelvorn({"render", dir / "in.wav", dir / "out.wav", "--plugin", name}, options);
         ASSERT_EQ(run.status, 0) << name << ": " << run.err;
         EXPECT_EQ(readAudio(dir / "out.wav").frames(), 2000) << name;  // the echo's tail

@@ -74,7 +74,7 @@ TEST(Input, AnInputWithoutAudioIsAnError) {
     writeAudio(dir / "empty.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, kRate, {});
     writeAudio(dir / "full.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, kRate, tone(3 * kRate, 2, 0.25f));
     ASSERT_EQ(truncate((dir / "full.wav").c_str(), 44), 0);  // the header alone
-    for (const std::string in : {"empty.wav", "full.wav"}) {
+    for (std::string in : {"empty.wav", "full.wav"}) {
         const auto run = runKelvorn({"render", dir / in, dir / "out.wav", "--plugin", fakeModule("Gain")});
         EXPECT_EQ(run.status, 1) << in;
         EXPECT_EQ(run.errLines(), 1) << run.err;

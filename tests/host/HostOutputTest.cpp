@@ -71,7 +71,7 @@ TEST(Output, AFifoGetsTheFinishedFileWrittenIntoIt) {
 TEST(Output, StandardOutputAndCharacterDevicesAreWrittenIntoNotReplaced) {
     ScratchDir dir;
     writeAudio(dir / "in.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, kRate, tone(2000, 2, 0.25f));
-    for (const std::string out : {"/dev/stdout", "-"}) {
+    for (std::string out : {"/dev/stdout", "-"}) {
         const auto run = runKelvorn({"render", dir / "in.wav", out, "--plugin", gain(), "--tail", "0"});
         ASSERT_EQ(run.status, 0) << run.err;
         ASSERT_GT(run.out.size(), 44u) << out;
@@ -116,7 +116,7 @@ TEST(Output, AFailedWriteIsOneLineOnStderrAndLeavesNothing) {
     ScratchDir dir;
     writeAudio(dir / "in.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, kRate, tone(5 * kRate, 2, 0.25f));
     const long inSize = static_cast<long>(fileBytes(dir / "in.wav").size());
-    for (const std::string out : {"out.ogg", "out.wav", "out.flac", "out.aiff"}) {
+    for (std::string out : {"out.ogg", "out.wav", "out.flac", "out.aiff"}) {
         RunOptions options;
         options.fileSizeLimit = 8000;
         const auto run = runKelvorn({"render", dir / "in.wav", dir / out, "--plugin", gain(), "--tail", "0"}, options);
@@ -207,7 +207,7 @@ TEST(Output, TheInputsTextTagsAreCopied) {
         sf_writef_float(f, s.data(), 1000);
         sf_close(f);
     }
-    for (const std::string out : {"out.wav", "out.flac", "out.ogg"}) {
+    for (std::string out : {"out.wav", "out.flac", "out.ogg"}) {
         const auto run = runKelvorn({"render", dir / "in.wav", dir / out, "--plugin", gain(), "--tail", "0"});
         ASSERT_EQ(run.status, 0) << run.err;
         SF_INFO info{};

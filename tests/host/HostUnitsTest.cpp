@@ -100,7 +100,7 @@ TEST(Units, OutsideTheRangeOrStrictlyInsideADeadZoneIsAUsageError) {
         EXPECT_NE(run.err.find("kelvorn: error: " + message), std::string::npos) << run.err;
     }
     // The edges of the dead zones can be reached: the nearest value is chosen.
-    for (const std::string ok : {"W1Gain=0.9x", "W1Gain=1.1x", "Angle=-9deg", "W1Pitch=0.925x", "W1Pitch=1.075x"})
+    for (std::string ok : {"W1Gain=0.9x", "W1Gain=1.1x", "Angle=-9deg", "W1Pitch=0.925x", "W1Pitch=1.075x"})
         EXPECT_EQ(runKelvorn({"info", "--set", ok}).status, 0) << ok;
 }
 
