@@ -3,8 +3,8 @@
 // Samples pass through an input FIFO; every frameSize / 32 samples the last
 // frameSize samples are windowed, transformed, moved to new bins by the
 // factor, resynthesised and overlap-added. The stream comes out frameSize
-// samples late. Both walls of one effect share one stage and feed it in
-// turn, so its FIFO position runs on across calls and callers.
+// samples late. Each wall owns its own stage, so one stage sees one
+// continuous stream and its FIFO position runs on across calls.
 //
 // Results are bit-identical on every processor: the vectorised kernels are
 // chosen at construction from what the processor offers.

@@ -40,8 +40,8 @@ void copyBounded(char* text, const char* source, std::size_t bound) {
 
 QOVKelvorn::QOVKelvorn(audioMasterCallback audioMaster)
     : AudioEffectX(audioMaster, kNumPrograms, kNumParams),
-      wall1(w1Delay, w1Gain, w1Pitch, pitchShifter),
-      wall2(w2Delay, w2Gain, w2Pitch, pitchShifter) {
+      wall1(w1Delay, w1Gain, w1Pitch, wall1Shifter),
+      wall2(w2Delay, w2Gain, w2Pitch, wall2Shifter) {
     canProcessReplacing();
     setNumInputs(2);
     setNumOutputs(2);
@@ -155,11 +155,20 @@ void QOVKelvorn::resume() {
     AudioEffectX::resume();
 }
 
+std::int32_t QOVKelvorn::pieceLength(bool wall2On) const {
+    const std::int32_t longest = maxPieceLength();
+    if (!wall2On) return longest;
+    const std::int32_t wall2Delay = delayOffset(wall2.getCapacity(), w2Delay.load(std::memory_order_relaxed));
+    return wall2Delay >= 1 ? std::min(wall2Delay, longest) : longest;
+}
+
 void QOVKelvorn::processReplacing(float** inputs, float** outputs, VstInt32 sampleFrames) {
     if (sampleFrames <= 0) return;
+    // A host that hands over no buffer gets the answer to a call of 0 frames.
+    if (!inputs || !outputs || !inputs[0] || !inputs[1] || !outputs[0] || !outputs[1]) return;
     ScopedDenormalFlush flushDenormals;
     const bool wall2On = wall2IsOn(w2Enable.load(std::memory_order_relaxed));
-    const std::int32_t piece = maxPieceLength();
+    const std::int32_t piece = pieceLength(wall2On);
     for (std::int32_t done = 0; done < sampleFrames;) {
         const std::int32_t frames = std::min(piece, sampleFrames - done);
         processPiece(inputs[0] + done, inputs[1] + done, outputs[0] + done, outputs[1] + done, frames, wall2On);

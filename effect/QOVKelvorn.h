@@ -53,6 +53,12 @@ public:
     // onto positions the same pass still reads, so longer host blocks are
     // processed in consecutive pieces of at most this many frames.
     std::int32_t maxPieceLength() const { return workLength / 2; }
+    // The piece length for the wall settings of one call. With wall 2 on,
+    // what wall 2 feeds back into wall 1 is peeked before wall 2 is written,
+    // so a piece must not reach past wall 2's delay: then every fed-back
+    // sample is wall 2's current reflection, whatever block size the host
+    // uses. A delay of 0 feeds back one capacity later at any piece length.
+    std::int32_t pieceLength(bool wall2On) const;
 
 private:
     std::atomic<float>& liveValue(std::int32_t index);
@@ -70,5 +76,9 @@ private:
     std::atomic<float> w1Delay, w1Gain, w1Pitch;
     std::unique_ptr<float[]> wall2Out;
     std::atomic<float> w2Enable, w2Delay, w2Gain, w2Pitch;
-    PitchShifter pitchShifter;
+    // Each wall has a pitch stage of its own: a stage fed by both walls in
+    // turn would analyse frames that splice two unrelated streams together
+    // at the host's block boundaries.
+    PitchShifter wall1Shifter;
+    PitchShifter wall2Shifter;
 };

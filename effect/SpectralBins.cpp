@@ -23,7 +23,11 @@ bool analyseBin(const SpectralWork& work, std::int32_t k, float previousPhase) {
 }
 
 void synthesiseBin(const SpectralWork& work, std::int32_t k, float phaseSum) {
-    const double magnitude = work.synthesisMagnitude[k];
+    double magnitude = work.synthesisMagnitude[k];
+    // Analysis doubles every magnitude because bins 1 .. half - 1 each stand
+    // for a pair of conjugate bins; bins 0 and half stand for one real
+    // component each, so they get their single share back here (exact).
+    if (k == 0 || k == work.half) magnitude = magnitude * 0.5;
     const double t = (work.synthesisFrequency[k] - k * work.binWidth) / work.binWidth * kTwoPi * 0.03125 +
                      k * work.expected;
     // Reduced at every frame: a float that only grows would run out of precision.

@@ -21,7 +21,7 @@ public:
     // Frame size of the pitch stage for every wall.
     static constexpr std::int32_t kPitchFrameSize = 8192;
 
-    // Binds the wall to its live values and the effect's shared pitch stage.
+    // Binds the wall to its live values and to its own pitch stage.
     // Allocates nothing; create() does.
     WallPath(std::atomic<float>& delay, std::atomic<float>& gain, std::atomic<float>& pitch,
              PitchShifter& shifter)

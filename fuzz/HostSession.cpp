@@ -173,9 +173,27 @@ void fill(float* out, std::size_t frames, Signal kind, Noise& noise) {
     }
 }
 
+// Where a block is cut for the twin instance: up to four cuts, drawn from
+// the block's own seed, so that the session's bytes decode as before.
+std::vector<std::size_t> cutPoints(std::size_t frames, std::uint32_t seed) {
+    Noise draw(seed ^ 0xA5A5F00Du);
+    std::vector<std::size_t> cuts;
+    if (frames < 2) return cuts;
+    const std::uint32_t count = draw.next() % 5;
+    for (std::uint32_t c = 0; c < count; ++c) {
+        const std::uint32_t r = draw.next();
+        // one frame in, or anywhere; short pieces are where faults hide
+        cuts.push_back((r & 3) == 0 ? 1 + (r >> 2) % 3 : 1 + (r >> 2) % (frames - 1));
+    }
+    std::sort(cuts.begin(), cuts.end());
+    cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
+    while (!cuts.empty() && cuts.back() >= frames) cuts.pop_back();
+    return cuts;
+}
+
 class Session {
 public:
-    Session(AEffect* effect, ByteReader& in) : effect(effect), in(in) {}
+    Session(AEffect* effect, AEffect* twin, ByteReader& in) : effect(effect), twin(twin), in(in) {}
 
     std::string play() {
         for (int step = 0; step < 96 && !in.empty() && error.empty() && open; ++step) {
@@ -197,6 +215,7 @@ public:
 
 private:
     AEffect* effect;
+    AEffect* twin;  // the same session, each block cut into smaller ones
     ByteReader& in;
     std::string error;
     bool open = true;
@@ -216,7 +235,14 @@ private:
         if (tracing)
             std::fprintf(stderr, "dispatcher(%d, %d, %lld, %p, %g)\n", opcode, index, static_cast<long long>(value),
                          ptr, static_cast<double>(opt));
-        return effect->dispatcher(effect, opcode, index, value, ptr, opt);
+        const VstIntPtr answer = effect->dispatcher(effect, opcode, index, value, ptr, opt);
+        twin->dispatcher(twin, opcode, index, value, ptr, opt);
+        return answer;
+    }
+
+    void setBoth(VstInt32 index, float value) {
+        effect->setParameter(effect, index, value);
+        twin->setParameter(twin, index, value);
     }
 
     void close() {
@@ -305,7 +331,7 @@ private:
         const VstInt32 index = (in.byte() & 1) ? static_cast<VstInt32>(in.byte() % 9) : edgeInt(in);
         const float value = anyFloat(in);
         if (tracing) std::fprintf(stderr, "setParameter(%d, %g)\n", index, static_cast<double>(value));
-        effect->setParameter(effect, index, value);
+        setBoth(index, value);
     }
 
     // All nine parameters in 0..1, mostly with a loop that cannot grow, so
@@ -318,7 +344,7 @@ private:
             float v = normalized(in, isGain && !(mask & 1));
             if (isPitch && (mask & 2)) v = 1.0f / 3.0f;
             if (tracing) std::fprintf(stderr, "setParameter(%d, %g)\n", i, static_cast<double>(v));
-            effect->setParameter(effect, i, v);
+            setBoth(i, v);
         }
     }
 
@@ -341,7 +367,10 @@ private:
     }
 
     void readParameters() {
-        for (VstInt32 i = -1; i <= 9; ++i) (void)effect->getParameter(effect, i);
+        for (VstInt32 i = -1; i <= 9; ++i) {
+            (void)effect->getParameter(effect, i);
+            (void)twin->getParameter(twin, i);
+        }
     }
 
     struct Settings {
@@ -380,7 +409,8 @@ private:
         const std::uint8_t layout = in.byte() % 3;  // separate, in place, right output on left input
         const auto leftKind = static_cast<Signal>(in.byte() % static_cast<std::uint8_t>(Signal::Count));
         const auto rightKind = static_cast<Signal>(in.byte() % static_cast<std::uint8_t>(Signal::Count));
-        Noise noise(in.u32());
+        const std::uint32_t seed = in.u32();
+        Noise noise(seed);
         const Settings settings = currentSettings();
         if (frames > framesLeft) frames = static_cast<VstInt32>(framesLeft);
         if (settings.pitchStages > 0 && frames > pitchFramesLeft / settings.pitchStages)
@@ -404,6 +434,17 @@ private:
             leftSeparate = false;
         }
         const std::vector<float> leftCopy(inL.storage), rightCopy(inR.storage);
+        // the twin's buffers, laid out alike
+        std::vector<float> twinInL(inL.data(), inL.data() + n), twinInR(inR.data(), inR.data() + n);
+        std::vector<float> twinOutL(n), twinOutR(n);
+        float* twinInputs[2] = {twinInL.data(), twinInR.data()};
+        float* twinOutputs[2] = {twinOutL.data(), twinOutR.data()};
+        if (layout == 1) {
+            twinOutputs[0] = twinInputs[0];
+            twinOutputs[1] = twinInputs[1];
+        } else if (layout == 2) {
+            twinOutputs[1] = twinInputs[0];
+        }
 
         const bool qualifies = isModerate(leftKind) && isModerate(rightKind) && settings.loopCannotGrow;
         const bool mustBeFinite = qualifies && trusted;
@@ -412,6 +453,19 @@ private:
             std::fprintf(stderr, "processReplacing(%d frames, layout %d, signals %d %d)%s\n", frames, layout,
                          static_cast<int>(leftKind), static_cast<int>(rightKind), mustBeFinite ? " checked" : "");
         effect->processReplacing(effect, inputs, outputs, frames);
+        const std::vector<std::size_t> cuts = cutPoints(n, seed);
+        if (frames <= 0) {
+            twin->processReplacing(twin, twinInputs, twinOutputs, frames);
+        } else {
+            std::size_t from = 0;
+            for (std::size_t k = 0; k <= cuts.size(); ++k) {
+                const std::size_t to = k < cuts.size() ? cuts[k] : n;
+                float* pieceIn[2] = {twinInputs[0] + from, twinInputs[1] + from};
+                float* pieceOut[2] = {twinOutputs[0] + from, twinOutputs[1] + from};
+                twin->processReplacing(twin, pieceIn, pieceOut, static_cast<VstInt32>(to - from));
+                from = to;
+            }
+        }
 
         const std::string block = " (block of " + std::to_string(frames) + " frames, layout " +
                                   std::to_string(layout) + ")";
@@ -422,6 +476,12 @@ private:
         if (rightSeparate &&
             std::memcmp(rightCopy.data(), inR.storage.data(), rightCopy.size() * sizeof(float)) != 0)
             return fail("processing changed the separate right input" + block);
+        for (int c = 0; c < 2; ++c)
+            for (std::size_t i = 0; i < n; ++i)
+                if (bitsOf(outputs[c][i]) != bitsOf(twinOutputs[c][i]))
+                    return fail("the same block cut at " + std::to_string(cuts.size()) +
+                                " points gave other output bits on output " + std::to_string(c) + " at frame " +
+                                std::to_string(i) + block);
         if (mustBeFinite) {
             for (int c = 0; c < 2; ++c)
                 for (std::size_t i = 0; i < n; ++i)
@@ -445,8 +505,13 @@ private:
 std::string runHostSession(VstPluginMainProc entry, const std::uint8_t* data, std::size_t size) {
     AEffect* effect = entry(quietHost);
     if (!effect) return "the entry point returned no record";
+    AEffect* twin = entry(quietHost);
+    if (!twin) {
+        effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f);
+        return "the entry point returned no second record";
+    }
     ByteReader in(data, size);
-    return Session(effect, in).play();
+    return Session(effect, twin, in).play();
 }
 
 }  // namespace kelvorn::fuzz

@@ -9,7 +9,11 @@
 //     off, or both gain factors at most 0.5 and no pitch stage in the loop);
 //   - after anything else (non-finite or huge input, parameters outside 0..1,
 //     a loop that may grow), a resume followed by a few seconds of such input
-//     makes the output finite again.
+//     makes the output finite again;
+//   - the block size is the host's choice, not the user's: a second instance
+//     receives the same session with each block split into smaller blocks at
+//     points the session chooses (every other action stays where it was,
+//     between the original blocks), and its output has the same bits.
 //
 // Used by the libFuzzer target and by the corpus replay test; single thread.
 #pragma once
@@ -34,7 +38,7 @@ constexpr std::int64_t kMaxPitchFramesPerSession = 1 << 13;
 // again: three seconds at the construction rate.
 constexpr std::int64_t kRecoveryFrames = 3 * 44100;
 
-// Creates an instance with `entry`, plays the session that `data` encodes and
+// Creates an instance (and its twin) with `entry`, plays the session that `data` encodes and
 // closes the instance. Returns an empty text when every check held, else a
 // description of the first broken one.
 std::string runHostSession(VstPluginMainProc entry, const std::uint8_t* data, std::size_t size);

@@ -43,7 +43,7 @@ TEST(FuzzCorpusReplay, SessionsThatOnceBrokeThePluginNowKeepEveryInvariant) { re
 // The checks themselves must catch what they are there for: hand-made
 // records whose processing breaks one rule each.
 namespace faulty {
-enum class Fault { WritesPastTheBlock, WritesNaN, ChangesItsInput };
+enum class Fault { WritesPastTheBlock, WritesNaN, ChangesItsInput, DependsOnTheBlockSize };
 Fault fault;
 float parameters[9] = {1.0f, 0.5f, 0.5f, 0.5f, 0.33333334f, 0.0f, 0.5f, 0.5f, 0.33333334f};
 AEffect record{};
@@ -53,7 +53,9 @@ float getParameter(AEffect*, VstInt32 index) { return index >= 0 && index < 9 ? 
 void setParameter(AEffect*, VstInt32, float) {}
 void process(AEffect*, float** inputs, float** outputs, VstInt32 frames) {
     for (VstInt32 i = 0; i < frames; ++i) {
-        outputs[0][i] = fault == Fault::WritesNaN ? std::numeric_limits<float>::quiet_NaN() : 0.0f;
+        outputs[0][i] = fault == Fault::WritesNaN               ? std::numeric_limits<float>::quiet_NaN()
+                        : fault == Fault::DependsOnTheBlockSize ? static_cast<float>(frames)
+                                                                : 0.0f;
         outputs[1][i] = 0.0f;
     }
     if (fault == Fault::WritesPastTheBlock) outputs[1][frames] = 0.0f;
@@ -69,14 +71,15 @@ AEffect* entry(audioMasterCallback) {
 }  // namespace faulty
 
 TEST(FuzzCorpusReplay, ChecksCatchEachKindOfFault) {
-    // one block of 512 noise frames, separate buffers
+    // one block of 512 noise frames, separate buffers; its seed cuts it twice for the twin
     const std::uint8_t session[] = {8, 10, 0, 1, 1, 1, 0, 0, 0};
     const struct {
         faulty::Fault fault;
         const char* report;
     } cases[] = {{faulty::Fault::WritesPastTheBlock, "outside the frame count"},
                  {faulty::Fault::WritesNaN, "not finite"},
-                 {faulty::Fault::ChangesItsInput, "changed the separate right input"}};
+                 {faulty::Fault::ChangesItsInput, "changed the separate right input"},
+                 {faulty::Fault::DependsOnTheBlockSize, "gave other output bits"}};
     for (const auto& c : cases) {
         faulty::fault = c.fault;
         EXPECT_NE(kelvorn::fuzz::runHostSession(faulty::entry, session, sizeof session).find(c.report),

@@ -69,6 +69,26 @@ TYPED_TEST(PitchShifterBehaviour, FactorOneGivesTheInputDelayedAndScaledByOneAnd
     }
 }
 
+// DC is one real component, like the Nyquist bin: it must come out at the
+// same 1.5 times as every other frequency, or a feedback loop through the
+// stage amplifies any offset in a recording until it explodes.
+TYPED_TEST(PitchShifterBehaviour, FactorOneGivesDcTheSameGainAsASine) {
+    const std::size_t count = 32768;
+    for (const float offset : {0.25f, -0.01f}) {
+        std::vector<float> input(count, offset);
+        const auto withSine = sine(count, 1000.0, 0.25f);
+        std::vector<float> mixed(count);
+        for (std::size_t i = 0; i < count; ++i) mixed[i] = withSine[i] + offset;
+        for (const auto* signal : {&input, &mixed}) {
+            const auto output = this->runWhole(1.0f, *signal);
+            double worst = 0.0;
+            for (std::size_t i = 16384; i < count; ++i)
+                worst = std::max(worst, std::fabs(output[i] - 1.5 * (*signal)[i - 8192]));
+            EXPECT_LE(worst, 0.001 * 1.5 * 0.5) << "offset " << offset << (signal == &mixed ? " with a sine" : "");
+        }
+    }
+}
+
 TYPED_TEST(PitchShifterBehaviour, SplittingTheStreamIntoCallsChangesNothing) {
     const auto input = noise(kShortStreams ? 12000 : 5 * 8192, 2);
     const auto whole = this->runWhole(0.75f, input);
@@ -93,8 +113,8 @@ TYPED_TEST(PitchShifterBehaviour, InPlaceGivesTheSameAsSeparateArrays) {
 }
 
 TYPED_TEST(PitchShifterBehaviour, TwoCallersTakingTurnsShareOneStream) {
-    // Wall 1 and wall 2 each pass their own block in turn; the stage sees the
-    // blocks as one stream and returns that stream, shifted, 8192 samples late.
+    // Two callers passing their own blocks in turn: the stage sees the blocks
+    // as one stream and returns that stream, shifted, 8192 samples late.
     const std::int32_t block = 512;
     const int blocks = kShortStreams ? 8 : 40;
     const auto wall1 = sine(block * blocks, 330.0);

@@ -67,7 +67,7 @@ TEST(PitchShifterIdentity, MatchesTheReferenceCallByCallAndInPlace) {
 }
 
 TEST(PitchShifterIdentity, MatchesTheReferenceWithTwoCallersTakingTurns) {
-    // As both walls do: each passes its block, the stage runs one stream.
+    // Two callers taking turns make one stream for the stage.
     const auto count = static_cast<std::size_t>(kStreamSeconds * kRate / 2);
     const auto wall1 = streams(count)[1].samples;
     const auto wall2 = noise(count, 12, 0.25f);

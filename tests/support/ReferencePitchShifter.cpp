@@ -84,6 +84,8 @@ void ReferencePitchShifter::processFrame(float factor, std::int32_t frameSize, f
 
     for (std::int32_t k = 0; k <= half; ++k) {
         double magnitude = synthesisMagnitude[k];
+        // bins 0 and half are single real components: their magnitude is not doubled
+        if (k == 0 || k == half) magnitude = magnitude * 0.5;
         double t = (synthesisFrequency[k] - k * binWidth) / binWidth * kTwoPi * 0.03125 + k * expected;
         phaseSum[k] = static_cast<float>(std::remainder(phaseSum[k] + t, kTwoPi));
         double p = phaseSum[k];
