@@ -234,9 +234,6 @@ int main(int argc, char** argv) {
                 if (files.size() == 2) jobs.push_back({files[0], files[1]});
                 else jobs.push_back({std::nullopt, files[0]});
             }
-            if (jobs.size() == 1 && jobs[0].input && *jobs[0].input == "-" && jobs[0].output == "-") {
-                // fine: a filter in a pipe
-            }
             const std::string modulePath = modulePathFor(pluginName);
             LoadedModule module(modulePath);
             std::string jsonOut;
@@ -244,7 +241,8 @@ int main(int argc, char** argv) {
                 RenderOptions options = render;
                 options.input = job.input;
                 options.output = job.output;
-                options.replaceExisting = jobs.size() == 1 && !renderCommand->count("--output-folder") ? true : overwrite;
+                // render IN OUT replaces OUT; a folder's outputs are replaced only with --overwrite.
+                options.replaceExisting = !renderCommand->count("--output-folder") || overwrite;
                 RenderResult result;
                 {
                     auto plugin = std::make_unique<HostedPlugin>(module);

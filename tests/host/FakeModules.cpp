@@ -1,7 +1,10 @@
 // Small modules written straight against the binary interface, for testing
 // the command-line host against modules that misbehave in each way a host
-// must survive, against one that exports only the old name `main`, and
-// against one that reports what the host answers it.
+// must survive (no entry point, a null record, a crash while processing or
+// while loading), against one that exports only the old name `main`, one
+// that reports what the host answers it, and gains with other audio inputs
+// and outputs (an instrument without inputs, 1 input, 26 outputs), an echo
+// 1000 frames late and a tone that never ends.
 // One source, one module per KELVORN_FAKE_* definition.
 #include <cstring>
 

@@ -55,4 +55,4 @@ public:
 
 // Paths set by the build.
 std::string kelvornExe();
-std::string fakeModule(const std::string& name);  // "NoEntry", "NullRecord", "Crash", "Gain"
+std::string fakeModule(const std::string& name);  // "Gain", "Echo", "Drone", "Crash", ... (see FakeModules.cpp)
