@@ -8,6 +8,8 @@
 
 #include <sys/stat.h>
 
+#include <csignal>
+
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -320,7 +322,10 @@ int main(int argc, char** argv) {
     } catch (const std::exception& e) {
         return fail(e.what(), kExitFailure);
     }
+    errno = 0;
     std::cout.flush();
-    if (!std::cout) return fail("cannot write to standard output", kExitFailure);
+    // A reader that stopped early (kelvorn list | head) ends the output as
+    // SIGPIPE would, without a word; any other failure is one.
+    if (!std::cout) return errno == EPIPE ? 128 + SIGPIPE : fail("cannot write to standard output", kExitFailure);
     return 0;
 }
