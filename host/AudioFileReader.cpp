@@ -1,33 +1,110 @@
 #include "AudioFileReader.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <vector>
 
+#include "CrashGuard.h"
 #include "HostError.h"
 
-AudioFileReader::AudioFileReader(const std::string& filePath) : path(filePath) {
+namespace {
+
+std::string trimmed(std::string why) {
+    while (!why.empty() && (why.back() == '.' || why.back() == '\n' || why.back() == ' ')) why.pop_back();
+    return why;
+}
+
+// Standard input as a seekable descriptor: itself when it is a file,
+// otherwise copied into an unnamed temporary file.
+int seekableStdin() {
     struct stat st {};
-    if (stat(path.c_str(), &st) != 0)
-        throw HostError("cannot read input '" + path + "': " + std::strerror(errno));
-    if (S_ISDIR(st.st_mode)) throw HostError("cannot read input '" + path + "': it is a directory");
-    file = sf_open(path.c_str(), SFM_READ, &info);
+    if (fstat(STDIN_FILENO, &st) != 0) throw HostError("cannot read standard input: " + std::string(std::strerror(errno)));
+    if (S_ISREG(st.st_mode)) return dup(STDIN_FILENO);
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/kelvorn-input-XXXXXX";
+    const int fd = mkstemp(pattern.data());
+    if (fd < 0) throw HostError("cannot keep standard input in a temporary file: " + std::string(std::strerror(errno)));
+    unlink(pattern.c_str());
+    std::vector<char> buffer(1 << 16);
+    for (;;) {
+        const ssize_t n = ::read(STDIN_FILENO, buffer.data(), buffer.size());
+        if (CrashGuard::interrupted()) {
+            close(fd);
+            throw HostError("interrupted; no output was written");
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            const int e = errno;
+            close(fd);
+            throw HostError("cannot read standard input: " + std::string(std::strerror(e)));
+        }
+        if (n == 0) break;
+        if (::write(fd, buffer.data(), static_cast<size_t>(n)) != n) {
+            const int e = errno;
+            close(fd);
+            throw HostError("cannot keep standard input in a temporary file: " + std::string(std::strerror(e)));
+        }
+    }
+    lseek(fd, 0, SEEK_SET);
+    return fd;
+}
+
+}  // namespace
+
+AudioFileReader::AudioFileReader(const std::string& filePath) : path(filePath) {
+    const std::string name = description();
+    if (path == "-") {
+        const int fd = seekableStdin();
+        file = sf_open_fd(fd, SFM_READ, &info, SF_TRUE);
+        if (!file) close(fd);
+    } else {
+        struct stat st {};
+        if (stat(path.c_str(), &st) != 0)
+            throw HostError("cannot read input '" + path + "': " + std::strerror(errno));
+        if (S_ISDIR(st.st_mode)) throw HostError("cannot read input '" + path + "': it is a directory");
+        file = sf_open(path.c_str(), SFM_READ, &info);
+    }
     if (!file) {
         // libsndfile says "Format not recognised" for files it cannot decode
         // and names system errors (permissions) otherwise.
-        std::string why = sf_strerror(nullptr);
-        while (!why.empty() && (why.back() == '.' || why.back() == '\n')) why.pop_back();
-        throw HostError("cannot read input '" + path + "': " + why);
+        throw HostError("cannot read input '" + name + "': " + trimmed(sf_strerror(nullptr)));
     }
     if (info.channels > 2) {
         const int n = info.channels;
         sf_close(file);
         file = nullptr;
-        throw HostError("input '" + path + "' has " + std::to_string(n) +
+        throw HostError("input '" + name + "' has " + std::to_string(n) +
                         " channels; kelvorn renders mono or stereo files only");
     }
-    if (info.samplerate <= 0) throw HostError("input '" + path + "' has no valid sample rate");
+    if (info.samplerate <= 0) {
+        sf_close(file);
+        file = nullptr;
+        throw HostError("input '" + name + "' has no valid sample rate");
+    }
+    if (info.frames == 0) {
+        sf_close(file);
+        file = nullptr;
+        throw HostError("input '" + name + "' holds no audio (0 frames)");
+    }
+    // libsndfile trusts the file's length over a header that promises more,
+    // and says so only in its log ("data : 529200 (should be 16000)").
+    char log[8192] = {};
+    sf_command(file, SFC_GET_LOG_INFO, log, sizeof log);
+    for (const char* line = log; line && *line; line = std::strchr(line, '\n') ? std::strchr(line, '\n') + 1 : nullptr) {
+        const char* end = std::strchr(line, '\n');
+        const std::string text(line, end ? static_cast<std::size_t>(end - line) : std::strlen(line));
+        // Streaming writers (sox, ffmpeg into a pipe) put a huge "unknown"
+        // size there; that promises nothing.
+        if ((text.rfind("data :", 0) == 0 || text.rfind("SSND :", 0) == 0) && text.find("(should be") != std::string::npos &&
+            std::strtoull(text.c_str() + 6, nullptr, 10) < 0x7FFF0000ull)
+            headerPromisesMore = true;
+    }
 }
 
 AudioFileReader::~AudioFileReader() {
@@ -35,8 +112,38 @@ AudioFileReader::~AudioFileReader() {
 }
 
 std::size_t AudioFileReader::read(float* interleaved, std::size_t wanted) {
+    if (!readError.empty()) return 0;
     const sf_count_t got = sf_readf_float(file, interleaved, static_cast<sf_count_t>(wanted));
-    if (got < static_cast<sf_count_t>(wanted) && sf_error(file) != SF_ERR_NO_ERROR)
-        throw HostError("error reading input '" + path + "': " + sf_strerror(file));
-    return got < 0 ? 0 : static_cast<std::size_t>(got);
+    if (got < static_cast<sf_count_t>(wanted) && sf_error(file) != SF_ERR_NO_ERROR) {
+        const std::string why = trimmed(sf_strerror(file));
+        if (framesRead + (got > 0 ? got : 0) == 0)
+            throw HostError("error reading input '" + description() + "': " + why);
+        readError = why.rfind("Error : ", 0) == 0 ? why.substr(8) : why.empty() ? "read error" : why;  // keep what was read; warned about at the end
+    }
+    const std::size_t n = got < 0 ? 0 : static_cast<std::size_t>(got);
+    framesRead += static_cast<std::int64_t>(n);
+    return n;
+}
+
+TextTags AudioFileReader::tags() const {
+    TextTags t;
+    for (int id = SF_STR_FIRST; id <= SF_STR_LAST; ++id) {
+        if (id == SF_STR_SOFTWARE) continue;  // names what wrote the input, not the output
+        const char* text = sf_get_string(file, id);
+        if (text && *text) t.emplace_back(id, text);
+    }
+    return t;
+}
+
+std::vector<std::string> AudioFileReader::warnings() const {
+    const bool short_ = headerPromisesMore || !readError.empty() || (info.frames > 0 && framesRead < info.frames &&
+                                                                     info.frames != SF_COUNT_MAX);
+    if (!short_) return {};
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.2f s", static_cast<double>(framesRead) / info.samplerate);
+    std::string text = "input '" + description() + "' ends before its header says";
+    if (!readError.empty()) text += " (" + readError + ")";
+    text += "; read " + std::to_string(framesRead);
+    if (!headerPromisesMore && info.frames > framesRead) text += " of " + std::to_string(info.frames);
+    return {text + " frames (" + seconds + ")"};
 }

@@ -1,5 +1,7 @@
 // An input file read block by block through libsndfile (WAV, FLAC, AIFF,
-// OGG and whatever else it reads). Mono or stereo only. Main thread only.
+// OGG and whatever else it reads), or standard input for "-" (kept in an
+// unnamed temporary file when it is a pipe, as most formats need seeking).
+// Mono or stereo only. Main thread only.
 #pragma once
 
 #include <sndfile.h>
@@ -8,8 +10,8 @@
 
 class AudioFileReader : public SignalSource {
 public:
-    // Throws HostError for a missing, unreadable or unsupported file and for
-    // more than two channels.
+    // Throws HostError for a missing, unreadable or unsupported file, for
+    // one without audio and for more than two channels.
     explicit AudioFileReader(const std::string& path);
     ~AudioFileReader() override;
     AudioFileReader(const AudioFileReader&) = delete;
@@ -20,10 +22,15 @@ public:
     std::int64_t frames() const override { return info.frames; }
     std::size_t read(float* interleaved, std::size_t frames) override;
     int fileFormat() const override { return info.format; }
-    std::string description() const override { return path; }
+    std::string description() const override { return path == "-" ? "standard input" : path; }
+    TextTags tags() const override;
+    std::vector<std::string> warnings() const override;
 
 private:
     std::string path;
     SF_INFO info{};
     SNDFILE* file = nullptr;
+    bool headerPromisesMore = false;  // the header names more data than the file holds
+    std::string readError;             // why reading stopped early
+    std::int64_t framesRead = 0;
 };

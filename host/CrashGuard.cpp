@@ -26,12 +26,12 @@ void onFatal(int signal) {
     _exit(70);
 }
 
-void onInterrupt(int) {
-    if (stopRequested) {  // a second Ctrl-C: leave now
+void onInterrupt(int signal) {
+    if (stopRequested) {  // a second Ctrl-C: leave now, as a shell reports the signal
         if (temporaryPath[0]) unlink(temporaryPath);
-        _exit(130);
+        _exit(128 + signal);
     }
-    stopRequested = 1;
+    stopRequested = signal;
 }
 
 }  // namespace
@@ -47,7 +47,11 @@ void install() {
     struct sigaction interrupt {};
     interrupt.sa_handler = onInterrupt;
     sigemptyset(&interrupt.sa_mask);
-    for (int s : {SIGINT, SIGTERM}) sigaction(s, &interrupt, nullptr);
+    for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaction(s, &interrupt, nullptr);
+    // A closed pipe or a file-size limit is a failed write to report, not a
+    // reason to die with the temporary file left behind.
+    signal(SIGPIPE, SIG_IGN);
+    signal(SIGXFSZ, SIG_IGN);
 }
 
 void setTemporaryFile(const char* path) {
@@ -56,5 +60,7 @@ void setTemporaryFile(const char* path) {
 }
 
 bool interrupted() { return stopRequested != 0; }
+
+int interruptSignal() { return stopRequested; }
 
 }  // namespace CrashGuard

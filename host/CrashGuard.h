@@ -1,6 +1,8 @@
 // Keeps a crash inside a plug-in from ending the command without a word or
-// leaving a temporary file behind: fatal signals (and Ctrl-C) print one line
-// on stderr, remove the registered temporary file and exit non-zero.
+// leaving a temporary file behind: fatal signals print one line on stderr,
+// remove the registered temporary file and exit 70; SIGINT, SIGTERM and
+// SIGHUP ask the render to stop (the command then exits 128 + the signal);
+// SIGPIPE and SIGXFSZ are ignored so that writes fail with an error instead.
 // install() and the setters run on the main thread; the handlers use only
 // async-signal-safe calls.
 #pragma once
@@ -11,4 +13,6 @@ void install();
 void setTemporaryFile(const char* path);
 // Whether Ctrl-C asked the render to stop (checked between blocks).
 bool interrupted();
+// The signal that asked it (SIGINT, SIGTERM, SIGHUP), 0 if none.
+int interruptSignal();
 }  // namespace CrashGuard

@@ -82,6 +82,17 @@ void HostedPlugin::setProgram(int program) {
     dispatch(effEndSetProgram);
 }
 
+void HostedPlugin::setProgramName(const std::string& name) {
+    char buffer[kTextBuffer] = {};
+    name.copy(buffer, kTextBuffer - 1);
+    dispatch(effSetProgramName, 0, 0, buffer);
+}
+
+void HostedPlugin::setSampleRate(float sampleRate) {
+    hostState().sampleRate = sampleRate;
+    dispatch(effSetSampleRate, 0, 0, nullptr, sampleRate);
+}
+
 int HostedPlugin::findProgram(const std::string& numberOrName) {
     const int count = numPrograms();
     if (allDigits(numberOrName)) {

@@ -32,6 +32,7 @@ public:
     int currentProgram();
     std::string programName(int program);
     void setProgram(int program);
+    void setProgramName(const std::string& name);  // of the current program
     // A program number ("3") or name ("Echo"); throws HostError if unknown.
     int findProgram(const std::string& numberOrName);
 
@@ -44,6 +45,9 @@ public:
     // A parameter by the name the plug-in gives it; throws HostError if unknown.
     int findParameter(const std::string& name);
 
+    // Tells the plug-in (and the host callback) the sample rate, e.g. for its
+    // display texts; start() does it too.
+    void setSampleRate(float sampleRate);
     // effSetSampleRate, effSetBlockSize, mains on, start processing.
     void start(float sampleRate, VstInt32 blockSize);
     void process(float** inputs, float** outputs, VstInt32 frames);

@@ -5,18 +5,10 @@
 #include <string>
 
 #include "HostedPlugin.h"
+#include "Json.h"
+#include "KelvornParameters.h"
 
 namespace {
-
-std::string fourChars(VstInt32 id) {
-    std::string s;
-    for (int shift = 24; shift >= 0; shift -= 8) {
-        const unsigned char c = static_cast<unsigned char>((static_cast<std::uint32_t>(id) >> shift) & 0xFF);
-        if (c < 32 || c > 126) return "";
-        s += static_cast<char>(c);
-    }
-    return s;
-}
 
 std::string category(VstInt32 c) {
     static const char* names[] = {"unknown", "effect", "synth", "analysis", "mastering", "spatializer",
@@ -28,9 +20,30 @@ std::string padded(const std::string& s, std::size_t width) {
     return s.size() >= width ? s : s + std::string(width - s.size(), ' ');
 }
 
+std::string valueText(float v) {
+    char value[32];
+    std::snprintf(value, sizeof value, "%.6g", static_cast<double>(v));
+    return value;
+}
+
+// The delay in samples of a Kelvorn delay parameter, -1 otherwise.
+std::int32_t delaySamples(HostedPlugin& plugin, int index) {
+    return isKelvorn(plugin.record()) ? kelvornDelaySamples(index, plugin.getParameter(index)) : -1;
+}
+
 }  // namespace
 
-void printInfo(HostedPlugin& plugin, const std::string& modulePath, std::ostream& out) {
+std::string fourChars(int id) {
+    std::string s;
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        const unsigned char c = static_cast<unsigned char>((static_cast<std::uint32_t>(id) >> shift) & 0xFF);
+        if (c < 32 || c > 126) return "";
+        s += static_cast<char>(c);
+    }
+    return s;
+}
+
+void printInfo(HostedPlugin& plugin, const std::string& modulePath, double sampleRate, std::ostream& out) {
     const PluginIdentity id = plugin.identity();
     const AEffect& r = plugin.record();
     const std::string code = fourChars(id.uniqueID);
@@ -43,7 +56,8 @@ void printInfo(HostedPlugin& plugin, const std::string& modulePath, std::ostream
         << "Unique ID:      " << (code.empty() ? "" : "'" + code + "' ") << "(" << id.uniqueID << ")\n"
         << "Plug-in version: " << id.version << "\n"
         << "Category:       " << category(id.category) << "\n"
-        << "Audio:          " << r.numInputs << " in, " << r.numOutputs << " out\n";
+        << "Audio:          " << r.numInputs << " in, " << r.numOutputs << " out\n"
+        << "Sample rate:    " << valueText(static_cast<float>(sampleRate)) << " Hz (as told to the plug-in; --rate HZ)\n";
 
     const int current = plugin.currentProgram();
     out << "\nPrograms (" << plugin.numPrograms() << "):\n";
@@ -55,9 +69,35 @@ void printInfo(HostedPlugin& plugin, const std::string& modulePath, std::ostream
     out << ":\n";
     out << "   #   name              value     display       label\n";
     for (int i = 0; i < plugin.numParams(); ++i) {
-        char value[32];
-        std::snprintf(value, sizeof value, "%.6g", static_cast<double>(plugin.getParameter(i)));
         out << "   " << padded(std::to_string(i), 3) << " " << padded(plugin.paramName(i), 17) << " "
-            << padded(value, 9) << " " << padded(plugin.paramDisplay(i), 13) << " " << plugin.paramLabel(i) << "\n";
+            << padded(valueText(plugin.getParameter(i)), 9) << " " << padded(plugin.paramDisplay(i), 13) << " "
+            << plugin.paramLabel(i);
+        const std::int32_t samples = delaySamples(plugin, i);
+        if (samples >= 0) out << " (" << samples << " samples)";
+        out << "\n";
     }
+}
+
+void printInfoJson(HostedPlugin& plugin, const std::string& modulePath, double sampleRate, std::ostream& out) {
+    const PluginIdentity id = plugin.identity();
+    const AEffect& r = plugin.record();
+    const int current = plugin.currentProgram();
+    out << "{\"module\": " << jsonString(modulePath) << ", \"effect_name\": " << jsonString(id.effectName)
+        << ", \"vendor\": " << jsonString(id.vendor) << ", \"product\": " << jsonString(id.product)
+        << ", \"vendor_version\": " << id.vendorVersion << ", \"vst_version\": " << id.vstVersion
+        << ", \"unique_id\": " << id.uniqueID << ", \"unique_id_text\": " << jsonString(fourChars(id.uniqueID))
+        << ", \"plugin_version\": " << id.version << ", \"category\": " << jsonString(category(id.category))
+        << ", \"inputs\": " << r.numInputs << ", \"outputs\": " << r.numOutputs
+        << ", \"sample_rate\": " << jsonNumber(sampleRate) << ", \"current_program\": " << current << ", \"programs\": [";
+    for (int p = 0; p < plugin.numPrograms(); ++p) out << (p ? ", " : "") << jsonString(plugin.programName(p));
+    out << "], \"parameters\": [";
+    for (int i = 0; i < plugin.numParams(); ++i) {
+        out << (i ? ", " : "") << "{\"index\": " << i << ", \"name\": " << jsonString(plugin.paramName(i))
+            << ", \"value\": " << jsonNumber(plugin.getParameter(i), "%.9g")
+            << ", \"display\": " << jsonString(plugin.paramDisplay(i)) << ", \"label\": " << jsonString(plugin.paramLabel(i));
+        const std::int32_t samples = delaySamples(plugin, i);
+        if (samples >= 0) out << ", \"delay_samples\": " << samples;
+        out << "}";
+    }
+    out << "]}\n";
 }

@@ -26,21 +26,30 @@ struct Container {
     const char* extension;
     int major;
     int defaultSubtype;  // float where the container has it: reflections exceed full scale
+    const char* name;
 };
 
 constexpr Container kContainers[] = {
-    {"wav", SF_FORMAT_WAV, SF_FORMAT_FLOAT},    {"flac", SF_FORMAT_FLAC, SF_FORMAT_PCM_24},
-    {"aif", SF_FORMAT_AIFF, SF_FORMAT_FLOAT},   {"aiff", SF_FORMAT_AIFF, SF_FORMAT_FLOAT},
-    {"ogg", SF_FORMAT_OGG, SF_FORMAT_VORBIS},   {"oga", SF_FORMAT_OGG, SF_FORMAT_VORBIS},
+    {"wav", SF_FORMAT_WAV, SF_FORMAT_FLOAT, "WAV"},    {"flac", SF_FORMAT_FLAC, SF_FORMAT_PCM_24, "FLAC"},
+    {"aif", SF_FORMAT_AIFF, SF_FORMAT_FLOAT, "AIFF"},  {"aiff", SF_FORMAT_AIFF, SF_FORMAT_FLOAT, "AIFF"},
+    {"ogg", SF_FORMAT_OGG, SF_FORMAT_VORBIS, "OGG"},   {"oga", SF_FORMAT_OGG, SF_FORMAT_VORBIS, "OGG"},
 };
 
-std::string lowerExtension(const std::string& path) {
-    const auto slash = path.find_last_of('/');
-    const auto dot = path.find_last_of('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
-    std::string ext = path.substr(dot + 1);
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
-    return ext;
+// Audio formats kelvorn does not write: naming one of these with --format
+// of another kind is a contradiction, not just an unusual name.
+constexpr const char* kForeignAudio[] = {"mp3", "opus", "m4a", "aac", "mp4", "wma", "au", "snd", "caf", "w64",
+                                         "raw", "pcm", "mka", "ape", "wv", "aifc", "mp2", "ac3", "spx", "voc"};
+
+const Container* containerFor(const std::string& ext) {
+    for (const auto& c : kContainers)
+        if (ext == c.extension) return &c;
+    return nullptr;
+}
+
+const char* containerName(int major) {
+    for (const auto& c : kContainers)
+        if (c.major == major) return c.name;
+    return "?";
 }
 
 bool fits(int format, int channels, int sampleRate) {
@@ -71,35 +80,61 @@ bool OutputFormat::isInteger() const {
     }
 }
 
+bool OutputFormat::clipsWhenDecoded() const { return isInteger() || (format & SF_FORMAT_SUBMASK) == SF_FORMAT_VORBIS; }
+
+std::string OutputFormat::extension() const {
+    switch (format & SF_FORMAT_TYPEMASK) {
+        case SF_FORMAT_FLAC: return "flac";
+        case SF_FORMAT_AIFF: return "aiff";
+        case SF_FORMAT_OGG: return "ogg";
+        default: return "wav";
+    }
+}
+
 std::string formatNames() {
     std::string names;
     for (const auto& f : kNamed) names += (names.empty() ? "" : ", ") + std::string(f.name);
     return names;
 }
 
+std::string extensionNames() { return ".wav, .flac, .aif, .aiff, .ogg or .oga"; }
+
+std::string lowerExtension(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    const auto dot = path.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
+    if (dot == (slash == std::string::npos ? 0 : slash + 1)) return "";  // ".hidden" has no extension
+    std::string ext = path.substr(dot + 1);
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+    return ext;
+}
+
 OutputFormat chooseOutputFormat(const std::optional<std::string>& formatName, int inputFormat,
-                                const std::string& outputPath, int channels, int sampleRate) {
+                                const std::string& outputPath, bool stream, int channels, int sampleRate) {
+    const std::string ext = lowerExtension(outputPath);
+    const Container* container = containerFor(ext);
+    const bool foreign = std::find(std::begin(kForeignAudio), std::end(kForeignAudio), ext) != std::end(kForeignAudio);
     int format = 0;
     if (formatName) {
         for (const auto& f : kNamed)
             if (*formatName == f.name) format = f.format;
-        if (!format) throw HostError("unknown output format '" + *formatName + "' (choose one of " + formatNames() + ")");
+        if (!format)
+            throw UsageError("unknown output format '" + *formatName + "' (choose one of " + formatNames() + ")");
+        const int major = format & SF_FORMAT_TYPEMASK;
+        if ((container && container->major != major) || foreign)
+            throw UsageError("--format " + *formatName + " writes " + containerName(major) + ", but the output name '" +
+                             outputPath + "' asks for " + (container ? container->name : "." + ext) +
+                             "; name the output ." + OutputFormat{format, ""}.extension() +
+                             " or choose a --format that matches it");
+    } else if (container || (stream && ext.empty())) {
+        const int major = container ? container->major : SF_FORMAT_WAV;
+        const int fallback = container ? container->defaultSubtype : SF_FORMAT_FLOAT;
+        const int withInputSubtype = major | (inputFormat & SF_FORMAT_SUBMASK);
+        format = inputFormat && fits(withInputSubtype, channels, sampleRate) ? withInputSubtype : major | fallback;
     } else {
-        const std::string ext = lowerExtension(outputPath);
-        const Container* container = nullptr;
-        for (const auto& c : kContainers)
-            if (ext == c.extension) container = &c;
-        if (container) {
-            const int withInputSubtype = container->major | (inputFormat & SF_FORMAT_SUBMASK);
-            format = inputFormat && fits(withInputSubtype, channels, sampleRate)
-                         ? withInputSubtype
-                         : container->major | container->defaultSubtype;
-        } else if (inputFormat) {
-            format = inputFormat & (SF_FORMAT_TYPEMASK | SF_FORMAT_SUBMASK);
-        } else {
-            throw HostError("cannot tell the output format from '" + outputPath +
-                            "': end its name in .wav, .flac, .aiff or .ogg, or use --format");
-        }
+        throw UsageError("cannot tell the output format from '" + outputPath + "'" +
+                         (ext.empty() ? std::string() : " (kelvorn does not write ." + ext + ")") +
+                         ": end its name in " + extensionNames() + ", or use --format (" + formatNames() + ")");
     }
     if (!fits(format, channels, sampleRate))
         throw HostError("output format " + describe(format) + " cannot hold " + std::to_string(channels) +

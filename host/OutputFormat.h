@@ -1,7 +1,8 @@
 // Which libsndfile format an output is written in: the one named by
 // --format, otherwise the container its file name asks for (.wav, .flac,
-// .aif/.aiff, .ogg/.oga) holding the input's sample type where that fits,
-// otherwise the input's own format. Pure functions; any thread.
+// .aif/.aiff, .ogg/.oga) holding the input's sample type where that fits.
+// A stream (standard output, a FIFO, a character device) without an
+// extension gets WAV. Pure functions; any thread.
 #pragma once
 
 #include <optional>
@@ -10,13 +11,20 @@
 struct OutputFormat {
     int format = 0;  // libsndfile major format | subtype
     std::string description;
-    bool isInteger() const;  // clipped at full scale when written
+    bool isInteger() const;       // clipped at full scale when written
+    bool clipsWhenDecoded() const;  // integer, or lossy (decoders clip at full scale)
+    std::string extension() const;  // the usual extension of its container, e.g. "wav"
 };
 
 // The names --format accepts, e.g. "wav16, wav24, ...".
 std::string formatNames();
+// The extensions kelvorn writes, e.g. ".wav, .flac, ...".
+std::string extensionNames();
+// The lower-case extension of a file name, "" when it has none.
+std::string lowerExtension(const std::string& path);
 
-// Throws HostError for an unknown name, or when nothing says which
-// container to write (no --format, no known extension, no input file).
+// Throws UsageError for an unknown name, an output name whose extension is
+// unknown (without --format) or contradicts --format; HostError when the
+// format cannot hold the channels or rate.
 OutputFormat chooseOutputFormat(const std::optional<std::string>& formatName, int inputFormat,
-                                const std::string& outputPath, int channels, int sampleRate);
+                                const std::string& outputPath, bool stream, int channels, int sampleRate);

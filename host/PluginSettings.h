@@ -1,7 +1,8 @@
 // Applies what the command line asks of the plug-in before rendering or
-// printing: a program (by number or name), then parameter values by the
-// names the plug-in gives them ("W1Delay=0.25"), normalized 0..1.
-// Main thread only.
+// printing: a program (by number or name), then a preset file (.fxp/.fxb),
+// then parameter values by the names the plug-in gives them
+// ("W1Delay=0.25"), normalized 0..1 or, for Kelvorn, in the units its
+// display shows ("W1Delay=500ms", "W1Gain=-6dB"). Main thread only.
 #pragma once
 
 #include <optional>
@@ -12,13 +13,22 @@ class HostedPlugin;
 
 struct ParameterSetting {
     std::string name;
-    float value;
+    std::string value;  // the text after '='
+    std::string text;   // the whole NAME=VALUE
 };
 
-// "NAME=VALUE" with VALUE a number from 0 to 1; throws HostError otherwise.
+// "NAME=VALUE" with a non-empty name and value; throws UsageError otherwise.
 ParameterSetting parseParameterSetting(const std::string& text);
 
-// Program first, so that --set changes a value of the chosen program.
-// Throws HostError for an unknown program or parameter.
-void applySettings(HostedPlugin& plugin, const std::optional<std::string>& program,
-                   const std::vector<std::string>& settings);
+// The normalized value a setting asks for parameter `index`: a number from
+// 0 to 1, or (Kelvorn only) a number with a unit. Throws UsageError.
+float settingValue(HostedPlugin& plugin, int index, const ParameterSetting& setting, double sampleRate);
+
+// Program first, then the preset file, then each setting (so that --set
+// changes a value of the chosen program). Everything is checked before
+// anything changes. Throws UsageError for a malformed setting, HostError for
+// an unknown program or parameter or an unusable preset file. Returns the
+// warnings of the preset file (one line each).
+std::vector<std::string> applySettings(HostedPlugin& plugin, const std::optional<std::string>& program,
+                   const std::optional<std::string>& preset, const std::vector<std::string>& settings,
+                   double sampleRate);

@@ -11,8 +11,8 @@ constexpr int kWidth = 30;
 constexpr auto kInterval = std::chrono::milliseconds(100);
 }  // namespace
 
-ProgressBar::ProgressBar(std::int64_t totalFrames, int sampleRate)
-    : total(totalFrames), rate(sampleRate), enabled(isatty(STDERR_FILENO) == 1) {}
+ProgressBar::ProgressBar(std::int64_t totalFrames, int sampleRate, bool wanted)
+    : total(totalFrames), rate(sampleRate), enabled(wanted && isatty(STDERR_FILENO) == 1) {}
 
 ProgressBar::~ProgressBar() {
     if (drawn) std::fprintf(stderr, "\r\033[K");

@@ -8,7 +8,7 @@
 class ProgressBar {
 public:
     // total: input frames, or -1 when unknown.
-    ProgressBar(std::int64_t totalFrames, int sampleRate);
+    ProgressBar(std::int64_t totalFrames, int sampleRate, bool wanted = true);
     ~ProgressBar();  // clears the line
     void update(std::int64_t inputFrames, std::int64_t tailFrames);
 

@@ -13,6 +13,7 @@
 #include "DemoSignal.h"
 #include "HostError.h"
 #include "HostedPlugin.h"
+#include "Json.h"
 #include "OutputFormat.h"
 #include "PluginSettings.h"
 #include "ProgressBar.h"
@@ -24,8 +25,9 @@ namespace {
 // (links, "./a.wav" and "a.wav"): compare the files themselves.
 void refuseToOverwriteInput(const std::string& input, const std::string& output) {
     struct stat in {}, out {};
-    if (stat(input.c_str(), &in) == 0 && stat(output.c_str(), &out) == 0 && in.st_dev == out.st_dev &&
-        in.st_ino == out.st_ino)
+    if (input == "-" || output == "-") return;
+    if (stat(input.c_str(), &in) == 0 && stat(output.c_str(), &out) == 0 && S_ISREG(out.st_mode) &&
+        in.st_dev == out.st_dev && in.st_ino == out.st_ino)
         throw HostError("output '" + output + "' is the input file; kelvorn never overwrites its input");
 }
 
@@ -33,7 +35,8 @@ TailDetector makeTail(const HostedPlugin& plugin, const RenderOptions& options, 
     if (options.tailSeconds) return TailDetector::fixedLength(std::llround(*options.tailSeconds * rate));
     const bool ours = plugin.record().uniqueID == fourCharCode('Q', 'O', 'V', 'l');
     const std::int64_t window = ours ? kKelvornDelayLine : std::llround(kForeignQuietSeconds * rate);
-    return TailDetector::untilQuiet(window, std::llround(kTailCapSeconds * rate));
+    return TailDetector::untilQuiet(window, std::llround(kTailCapSeconds * rate),
+                                    std::max<std::int64_t>(1, std::llround(kTailFadeSeconds * rate)));
 }
 
 std::string seconds(std::int64_t frames, int rate) {
@@ -42,9 +45,39 @@ std::string seconds(std::int64_t frames, int rate) {
     return text;
 }
 
+double dbfs(double linear) { return linear > 0.0 ? 20.0 * std::log10(linear) : -INFINITY; }
+
+std::string formatted(const char* format, double a, double b = 0.0) {
+    char text[256];
+    std::snprintf(text, sizeof text, format, a, b);
+    return text;
+}
+
 }  // namespace
 
+std::string RenderResult::json() const {
+    return std::string("{\"output\": ") + jsonString(output) + ", \"input\": " + jsonString(input) +
+           ", \"format\": " + jsonString(format) + ", \"channels\": " + std::to_string(channels) +
+           ", \"sample_rate\": " + std::to_string(sampleRate) + ", \"frames\": " + std::to_string(frames) +
+           ", \"seconds\": " + jsonNumber(static_cast<double>(frames) / sampleRate) +
+           ", \"tail_frames\": " + std::to_string(tailFrames) +
+           ", \"tail_seconds\": " + jsonNumber(static_cast<double>(tailFrames) / sampleRate) +
+           ", \"tail_cap_hit\": " + (tailCapHit ? "true" : "false") +
+           ", \"level_at_cut_dbfs\": " + (tailCapHit ? jsonNumber(levelAtCutDbfs, "%.2f") : "null") +
+           ", \"peak_dbfs\": " + jsonNumber(peakDbfs, "%.2f") +
+           ", \"over_full_scale_db\": " + jsonNumber(overFullScaleDb, "%.2f") +
+           ", \"clipped\": " + (clipped ? "true" : "false") + "}";
+}
+
 RenderResult renderFile(HostedPlugin& plugin, const RenderOptions& options) {
+    const AEffect& record = plugin.record();
+    const int numInputs = record.numInputs;
+    const int numOutputs = record.numOutputs;
+    if (numInputs < 1)
+        throw HostError("the plug-in has no audio input (an instrument or generator?); kelvorn renders audio through "
+                        "effects");
+
+    const OutputTarget target = resolveOutputTarget(options.output);
     std::unique_ptr<SignalSource> source;
     if (options.input) {
         source = std::make_unique<AudioFileReader>(*options.input);
@@ -53,42 +86,47 @@ RenderResult renderFile(HostedPlugin& plugin, const RenderOptions& options) {
         // One file name alone names the output of the demo signal; if that
         // file exists, it is more likely an input whose output was forgotten
         // than something to replace.
-        struct stat st {};
-        if (stat(options.output.c_str(), &st) == 0 && !S_ISDIR(st.st_mode))
+        if (target.exists)
             throw HostError("'" + options.output + "' exists; with one file name kelvorn renders the demo signal into it " +
                             "and replaces no existing file (to render a file: kelvorn render IN OUT)");
         source = std::make_unique<DemoSignal>();
     }
+    if (target.exists && !options.replaceExisting)
+        throw HostError("output '" + options.output + "' exists; --overwrite replaces it");
     const int rate = source->sampleRate();
     const int inChannels = source->channels();
-    const AEffect& record = plugin.record();
-    const int numInputs = record.numInputs;
-    const int numOutputs = record.numOutputs;
     const int outChannels = std::min(numOutputs, 2);
     const OutputFormat format =
-        chooseOutputFormat(options.format, source->fileFormat(), options.output, outChannels, rate);
+        chooseOutputFormat(options.format, source->fileFormat(), options.output, target.stream, outChannels, rate);
 
-    applySettings(plugin, options.program, options.settings);
+    RenderResult result;
+    result.warnings = applySettings(plugin, options.program, options.preset, options.settings, rate);
+    // Every channel that does not pass one to one is said once.
+    if (numInputs == 1 && inChannels == 2)
+        result.warnings.push_back("the plug-in has 1 audio input: the input's two channels are mixed into it");
+    if (numOutputs > 2)
+        result.warnings.push_back("the plug-in has " + std::to_string(numOutputs) + " audio outputs: " +
+                                  (numOutputs == 3 ? "output 3 is" : "outputs 3 to " + std::to_string(numOutputs) + " are") +
+                                  " dropped (kelvorn writes the first two)");
 
     const std::size_t block = static_cast<std::size_t>(options.blockSize);
-    std::vector<std::vector<float>> inBuffers(std::max(numInputs, 1), std::vector<float>(block, 0.0f));
+    std::vector<std::vector<float>> inBuffers(numInputs, std::vector<float>(block, 0.0f));
     std::vector<std::vector<float>> outBuffers(numOutputs, std::vector<float>(block, 0.0f));
     std::vector<float*> inPointers, outPointers;
     for (auto& b : inBuffers) inPointers.push_back(b.data());
     for (auto& b : outBuffers) outPointers.push_back(b.data());
     std::vector<float> inInterleaved(block * inChannels), outInterleaved(block * outChannels);
 
-    AudioFileWriter writer(options.output, format, outChannels, rate);
+    AudioFileWriter writer(target, format, outChannels, rate, source->tags());
     TailDetector tail = makeTail(plugin, options, rate);
-    ProgressBar progress(source->frames(), rate);
+    ProgressBar progress(source->frames(), rate, !options.quiet);
+    const TailDetector::Sink write = [&](const float* x, std::size_t n) { writer.write(x, n); };
 
-    auto processAndWrite = [&](std::size_t frames, bool inTail) {
+    auto process = [&](std::size_t frames) {
         if (CrashGuard::interrupted()) throw HostError("interrupted; no output was written");
         plugin.process(inPointers.data(), outPointers.data(), static_cast<VstInt32>(frames));
-        const std::size_t keep = inTail ? tail.accept(outPointers.data(), outChannels, frames) : frames;
-        for (std::size_t i = 0; i < keep; ++i)
+        for (std::size_t i = 0; i < frames; ++i)
             for (int c = 0; c < outChannels; ++c) outInterleaved[i * outChannels + c] = outBuffers[c][i];
-        writer.write(outInterleaved.data(), keep);
     };
 
     plugin.start(static_cast<float>(rate), options.blockSize);
@@ -96,46 +134,77 @@ RenderResult renderFile(HostedPlugin& plugin, const RenderOptions& options) {
     for (;;) {
         const std::size_t n = source->read(inInterleaved.data(), block);
         if (n == 0) break;
-        // A mono input feeds both of the plug-in's first two inputs.
-        for (int c = 0; c < numInputs; ++c) {
-            float* dst = inBuffers[c].data();
-            if (c < 2) {
-                const int from = inChannels == 2 ? c : 0;
-                for (std::size_t i = 0; i < n; ++i) dst[i] = inInterleaved[i * inChannels + from];
-            } else {
-                std::fill(dst, dst + n, 0.0f);
+        if (numInputs == 1) {
+            float* dst = inBuffers[0].data();
+            for (std::size_t i = 0; i < n; ++i)
+                dst[i] = inChannels == 2 ? 0.5f * (inInterleaved[2 * i] + inInterleaved[2 * i + 1]) : inInterleaved[i];
+        } else {
+            // A mono input feeds both of the plug-in's first two inputs.
+            for (int c = 0; c < numInputs; ++c) {
+                float* dst = inBuffers[c].data();
+                if (c < 2) {
+                    const int from = inChannels == 2 ? c : 0;
+                    for (std::size_t i = 0; i < n; ++i) dst[i] = inInterleaved[i * inChannels + from];
+                } else {
+                    std::fill(dst, dst + n, 0.0f);
+                }
             }
         }
-        processAndWrite(n, false);
+        process(n);
+        writer.write(outInterleaved.data(), n);
         inputFrames += static_cast<std::int64_t>(n);
         progress.update(inputFrames, 0);
         if (n < block) break;
     }
+    if (inputFrames == 0) throw HostError("input '" + source->description() + "' holds no audio");
     for (auto& b : inBuffers) std::fill(b.begin(), b.end(), 0.0f);
     while (!tail.done()) {
-        const auto frames = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(block), tail.remaining()));
-        processAndWrite(frames, true);
+        const auto frames =
+            static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(block), tail.remaining()));
+        process(frames);
+        tail.accept(outInterleaved.data(), outChannels, frames, write);
         progress.update(inputFrames, tail.rendered());
     }
     plugin.stop();
     writer.commit();
 
-    RenderResult result;
-    result.summary = "wrote " + options.output + " (" + format.description + ", " + std::to_string(outChannels) +
+    for (const auto& w : source->warnings()) result.warnings.push_back(w);
+    result.toStdout = target.toStdout();
+    result.output = target.name;
+    result.input = source->description();
+    result.format = format.description;
+    result.channels = outChannels;
+    result.sampleRate = rate;
+    result.frames = writer.framesWritten();
+    result.tailFrames = tail.kept();
+    result.tailCapHit = tail.capHit();
+    result.levelAtCutDbfs = dbfs(tail.levelAtCut());
+    result.summary = "wrote " + target.name + " (" + format.description + ", " + std::to_string(outChannels) +
                      (outChannels == 1 ? " channel, " : " channels, ") + std::to_string(rate) + " Hz, " +
-                     seconds(writer.framesWritten(), rate) + " including a " + seconds(tail.rendered(), rate) +
+                     seconds(writer.framesWritten(), rate) + " including a " + seconds(tail.kept(), rate) +
                      " tail) from " + source->description();
+    if (tail.capHit())
+        result.warnings.push_back(
+            std::isfinite(tail.levelAtCut())
+                ? formatted("the tail was cut at the %.0f s cap while still at %.1f dBFS (faded out over the last 10 ms); "
+                            "--tail SECONDS sets its length",
+                            kTailCapSeconds, dbfs(tail.levelAtCut()))
+                : formatted("the tail was cut at the %.0f s cap while the plug-in produced non-finite samples", kTailCapSeconds));
     const float peak = writer.peak();
-    if (format.isInteger() && peak > 1.0f) {
-        char text[256];
-        if (std::isfinite(peak))
-            std::snprintf(text, sizeof text,
-                          "the output went %.1f dB over full scale (peak %+.1f dBFS) and was clipped; "
-                          "--format wavfloat keeps the peaks",
-                          20.0 * std::log10(static_cast<double>(peak)), 20.0 * std::log10(static_cast<double>(peak)));
+    result.peakDbfs = dbfs(peak);
+    result.overFullScaleDb = peak > 1.0f ? dbfs(peak) : 0.0;
+    if (format.clipsWhenDecoded() && peak > 1.0f) {
+        result.clipped = true;
+        const double over = dbfs(peak);
+        if (!std::isfinite(peak))
+            result.warnings.push_back(format.isInteger() ? "the plug-in produced non-finite samples; they were clipped"
+                                                         : "the plug-in produced non-finite samples; decoders will clip them");
+        else if (format.isInteger())
+            result.warnings.push_back(formatted("the output went %.1f dB over full scale (peak %+.1f dBFS) and was clipped; "
+                                                "--format wavfloat keeps the peaks", over, over));
         else
-            std::snprintf(text, sizeof text, "the plug-in produced non-finite samples; they were clipped");
-        result.warning = text;
+            result.warnings.push_back(formatted("the output went %.1f dB over full scale (peak %+.1f dBFS); it will clip "
+                                                "when the OGG file is decoded; --format wavfloat keeps the peaks", over, over));
     }
     return result;
 }

@@ -1,6 +1,6 @@
-// `kelvorn render`: streams an input (file or demo signal) through the
-// plug-in in blocks, rings out the tail, and writes the output through a
-// temporary file. Main thread only: processing runs on it too.
+// `kelvorn render`: streams an input (file, standard input or the demo
+// signal) through the plug-in in blocks, rings out the tail, and writes the
+// output through a temporary file. Main thread only: processing runs on it too.
 #pragma once
 
 #include <optional>
@@ -10,13 +10,16 @@
 class HostedPlugin;
 
 struct RenderOptions {
-    std::optional<std::string> input;  // none: the built-in demo signal
-    std::string output;
+    std::optional<std::string> input;  // none: the built-in demo signal; "-": standard input
+    std::string output;                // "-": standard output
     std::optional<std::string> program;
+    std::optional<std::string> preset;  // an .fxp or .fxb file
     std::vector<std::string> settings;  // NAME=VALUE
     int blockSize = 512;
     std::optional<double> tailSeconds;  // none: until quiet
     std::optional<std::string> format;
+    bool quiet = false;           // no progress bar
+    bool replaceExisting = true;  // false: an existing output is an error (folder mode without --overwrite)
 };
 
 // The largest block this host passes: the effect's work blocks hold 132300 frames.
@@ -24,12 +27,24 @@ inline constexpr int kMaxBlockSize = 132300;
 // The effect's delay lines hold 132300 frames whatever the sample rate.
 inline constexpr long kKelvornDelayLine = 132300;
 inline constexpr double kTailCapSeconds = 30.0;
+inline constexpr double kTailFadeSeconds = 0.010;
 // For other plug-ins, whose delay lines this host cannot know.
 inline constexpr double kForeignQuietSeconds = 2.0;
 
 struct RenderResult {
-    std::string summary;  // for stdout
-    std::string warning;  // for stderr, empty when none
+    std::string summary;                // one line for the user
+    std::vector<std::string> warnings;  // one line each, for stderr
+    bool toStdout = false;              // the audio went to standard output
+    // For --json.
+    std::string output, input, format;
+    int channels = 0, sampleRate = 0;
+    std::int64_t frames = 0, tailFrames = 0;
+    double peakDbfs = 0.0;  // -inf for silence
+    double overFullScaleDb = 0.0;  // 0 when not over
+    bool clipped = false;   // over full scale in a format that clips
+    bool tailCapHit = false;
+    double levelAtCutDbfs = 0.0;
+    std::string json() const;
 };
 
 // Throws HostError on any failure; the output then does not exist (or keeps

@@ -6,6 +6,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
+
+// (libsndfile string id, text), e.g. {SF_STR_TITLE, "Song"}.
+using TextTags = std::vector<std::pair<int, std::string>>;
 
 class SignalSource {
 public:
@@ -20,4 +25,9 @@ public:
     // The libsndfile format of a file source, 0 for a generated signal.
     virtual int fileFormat() const { return 0; }
     virtual std::string description() const = 0;
+    // Text tags (title, artist, ...) to copy to the output.
+    virtual TextTags tags() const { return {}; }
+    // What went wrong without stopping the render (a file shorter than its
+    // header says), once the whole input has been read.
+    virtual std::vector<std::string> warnings() const { return {}; }
 };

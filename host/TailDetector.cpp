@@ -3,31 +3,72 @@
 #include <algorithm>
 #include <cmath>
 
-TailDetector TailDetector::fixedLength(std::int64_t frames) { return TailDetector(0, std::max<std::int64_t>(frames, 0)); }
-
-TailDetector TailDetector::untilQuiet(std::int64_t quietWindow, std::int64_t cap) {
-    return TailDetector(std::max<std::int64_t>(quietWindow, 1), std::max<std::int64_t>(cap, 0));
+TailDetector TailDetector::fixedLength(std::int64_t frames) {
+    return TailDetector(0, std::max<std::int64_t>(frames, 0), 0);
 }
 
-std::size_t TailDetector::accept(const float* const* channels, int channelCount, std::size_t frames) {
-    if (finished) return 0;
-    const std::size_t allowed = static_cast<std::size_t>(std::min<std::int64_t>(remaining(), static_cast<std::int64_t>(frames)));
-    std::size_t kept = allowed;
-    if (window > 0) {
-        for (std::size_t i = 0; i < allowed; ++i) {
-            bool quiet = true;
-            // NaN counts as loud: it is not silence.
-            for (int c = 0; c < channelCount; ++c)
-                if (!(std::fabs(channels[c][i]) < kQuietLevel)) quiet = false;
-            quietFrames = quiet ? quietFrames + 1 : 0;
-            if (quietFrames >= window) {
-                kept = i + 1;
-                finished = true;
-                break;
+TailDetector TailDetector::untilQuiet(std::int64_t quietWindow, std::int64_t cap, std::int64_t fadeFrames) {
+    cap = std::max<std::int64_t>(cap, 0);
+    return TailDetector(std::max<std::int64_t>(quietWindow, 1), cap, std::clamp<std::int64_t>(fadeFrames, 0, cap));
+}
+
+void TailDetector::accept(float* x, int channels, std::size_t frames, const Sink& sink) {
+    if (finished) return;
+    const auto ch = static_cast<std::size_t>(channels);
+    const std::size_t allowed =
+        static_cast<std::size_t>(std::min<std::int64_t>(remaining(), static_cast<std::int64_t>(frames)));
+    if (window == 0) {
+        if (allowed > 0) sink(x, allowed);
+        renderedFrames += static_cast<std::int64_t>(allowed);
+        keptFrames += static_cast<std::int64_t>(allowed);
+        if (renderedFrames >= limit) finished = true;
+        return;
+    }
+    std::size_t start = 0;  // the first frame of this block not yet passed on or held back
+    for (std::size_t i = 0; i < allowed; ++i) {
+        float* frame = x + i * ch;
+        bool loud = false;
+        // NaN counts as loud: it is not silence.
+        for (std::size_t c = 0; c < ch; ++c)
+            if (!(std::fabs(frame[c]) < kQuietLevel)) loud = true;
+        const std::int64_t at = renderedFrames + static_cast<std::int64_t>(i);
+        if (at >= limit - fade) {
+            for (std::size_t c = 0; c < ch; ++c) {
+                const float a = std::fabs(frame[c]);
+                cutPeak = std::isnan(a) ? INFINITY : std::max(cutPeak, a);
             }
+            const float gain = static_cast<float>(limit - 1 - at) / static_cast<float>(fade);
+            for (std::size_t c = 0; c < ch; ++c) frame[c] *= gain;
+        }
+        if (loud) {
+            float level = 0.0f;
+            for (std::size_t c = 0; c < ch; ++c) {
+                const float a = std::fabs(frame[c]);
+                level = std::isnan(a) ? INFINITY : std::max(level, a);
+            }
+            lastLoudLevel = level;
+            if (!pending.empty()) {
+                sink(pending.data(), pending.size() / ch);
+                keptFrames += static_cast<std::int64_t>(pending.size() / ch);
+                pending.clear();
+            }
+            sink(x + start * ch, i + 1 - start);
+            keptFrames += static_cast<std::int64_t>(i + 1 - start);
+            start = i + 1;
+            quietFrames = 0;
+        } else if (++quietFrames >= window) {
+            renderedFrames = at + 1;
+            finished = true;
+            pending.clear();
+            return;
         }
     }
-    tailFrames += static_cast<std::int64_t>(kept);
-    if (tailFrames >= limit) finished = true;
-    return kept;
+    pending.insert(pending.end(), x + start * ch, x + allowed * ch);
+    renderedFrames += static_cast<std::int64_t>(allowed);
+    if (renderedFrames >= limit) {
+        finished = true;
+        hitCap = true;  // the output never stayed quiet for a whole window
+        cutPeak = std::max(cutPeak, lastLoudLevel);
+        pending.clear();
+    }
 }

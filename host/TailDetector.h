@@ -1,34 +1,54 @@
 // Decides how much to keep rendering after the input ends, so that the
-// reflections ring out. Either a fixed length (--tail SECONDS), or until the
-// output has stayed below -90 dBFS for a whole quiet window (the plug-in's
-// delay-line length), capped because a loop with gains of 1 or more never
-// decays. Main thread only.
+// reflections ring out. Either a fixed length (--tail SECONDS, kept whole),
+// or until the output has stayed below -90 dBFS for a whole quiet window
+// (the plug-in's delay-line length): then the output ends at the last frame
+// above -90 dBFS, and the quiet frames after it are dropped. That mode is
+// capped, because a loop with gains of 1 or more never decays; the last
+// `fade` frames before the cap are faded out, so a cut does not click.
+// Main thread only.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <vector>
 
 class TailDetector {
 public:
     static constexpr float kQuietLevel = 3.16227766e-5f;  // -90 dBFS
 
     static TailDetector fixedLength(std::int64_t frames);
-    static TailDetector untilQuiet(std::int64_t quietWindow, std::int64_t cap);
+    static TailDetector untilQuiet(std::int64_t quietWindow, std::int64_t cap, std::int64_t fadeFrames = 0);
 
-    // Looks at one block of tail output (non-interleaved channels) and
-    // returns how many of its frames belong to the tail; done() turns true
-    // once the tail is complete.
-    std::size_t accept(const float* const* channels, int channelCount, std::size_t frames);
+    using Sink = std::function<void(const float* interleaved, std::size_t frames)>;
+    // Takes one block of tail output (interleaved, at most remaining()
+    // frames; faded in place near the cap) and passes the frames that
+    // belong to the output on to `sink`, in order; quiet frames are held
+    // back until a louder one shows that they are not the end.
+    void accept(float* interleaved, int channels, std::size_t frames, const Sink& sink);
     bool done() const { return finished; }
-    std::int64_t rendered() const { return tailFrames; }
+    std::int64_t rendered() const { return renderedFrames; }  // tail frames processed
+    std::int64_t kept() const { return keptFrames; }          // tail frames passed on
     // How many frames the next block may have at most.
-    std::int64_t remaining() const { return limit - tailFrames; }
+    std::int64_t remaining() const { return limit - renderedFrames; }
+    // Whether the cap ended a tail that never stayed quiet for a whole
+    // window, and its level there (linear): the peak over the fade before the
+    // cut, or of the last frame above -90 dBFS if that was louder.
+    bool capHit() const { return hitCap; }
+    float levelAtCut() const { return cutPeak; }
 
 private:
-    TailDetector(std::int64_t window, std::int64_t limit) : window(window), limit(limit), finished(limit <= 0) {}
+    TailDetector(std::int64_t window, std::int64_t limit, std::int64_t fade)
+        : window(window), limit(limit), fade(fade), finished(limit <= 0) {}
     std::int64_t window;  // 0: fixed length
     std::int64_t limit;
-    std::int64_t tailFrames = 0;
+    std::int64_t fade;
+    std::int64_t renderedFrames = 0;
+    std::int64_t keptFrames = 0;
     std::int64_t quietFrames = 0;
+    std::vector<float> pending;  // quiet frames after the last loud one
     bool finished;
+    bool hitCap = false;
+    float cutPeak = 0.0f;
+    float lastLoudLevel = 0.0f;
 };

@@ -1,11 +1,21 @@
-// kelvorn: renders audio files through a VST 2.4 plug-in and describes
-// plug-ins, from the command line. Every failure is one line on stderr and a
-// non-zero exit status: 1 for a failed job, 2 for a malformed command line,
-// 70 when the plug-in crashed, 130 when interrupted.
+// kelvorn: renders audio files through a VST 2.4 plug-in, describes
+// plug-ins, reads and writes their preset files, and lists the modules
+// installed, from the command line. Every failure is one line on stderr and
+// a non-zero exit status: 1 for a failed job, 2 for a malformed command
+// line, 70 when the plug-in crashed, 128 + the signal when interrupted
+// (130 for Ctrl-C, 143 for SIGTERM).
 #include <CLI/CLI.hpp>
 
+#include <sys/stat.h>
+
+#include <csignal>
+
+#include <cerrno>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <iostream>
+#include <map>
 #include <memory>
 
 #include "CrashGuard.h"
@@ -13,53 +23,150 @@
 #include "HostError.h"
 #include "HostedPlugin.h"
 #include "InfoPrinter.h"
+#include "Json.h"
 #include "LoadedModule.h"
+#include "ModuleList.h"
 #include "OutputFormat.h"
 #include "PluginSettings.h"
+#include "PresetFile.h"
 #include "RenderJob.h"
 
 namespace {
 
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
-constexpr int kExitInterrupted = 130;  // as a shell reports Ctrl-C
 
 int fail(const std::string& message, int status) {
     std::cerr << "kelvorn: error: " << message << "\n";
     return status;
 }
 
+void warn(const std::string& message) { std::cerr << "kelvorn: warning: " << message << "\n"; }
+
+// Usage lines in the words of the README rather than CLI11's option names.
+class UsageFormatter : public CLI::Formatter {
+public:
+    std::string make_usage(const CLI::App* app, std::string name) const override {
+        static const std::map<std::string, std::string> lines = {
+            {"render", "kelvorn render [IN] OUT [options]\n       kelvorn render IN... -o FOLDER [options]\n"
+                       "       (IN or OUT '-': standard input or output)"},
+            {"info", "kelvorn info [options]"},
+            {"save", "kelvorn preset save [options] FILE.fxp"},
+            {"save-bank", "kelvorn preset save-bank [options] FILE.fxb"},
+            {"show", "kelvorn preset show [options] FILE"},
+            {"preset", "kelvorn preset save|save-bank|show ..."},
+            {"list", "kelvorn list [FOLDER...] [--json]"},
+        };
+        const auto it = lines.find(app->get_name());
+        if (it == lines.end()) return CLI::Formatter::make_usage(app, std::move(name));
+        return "Usage: " + it->second + "\n";
+    }
+};
+
+int parseBlock(const std::string& text) {
+    const bool digits = !text.empty() && text.size() < 8 && text.find_first_not_of("0123456789") == std::string::npos;
+    const long n = digits ? std::strtol(text.c_str(), nullptr, 10) : 0;
+    if (n < 1 || n > kMaxBlockSize)
+        throw UsageError("--block wants a whole number of frames from 1 to " + std::to_string(kMaxBlockSize) + ", got '" +
+                         text + "'");
+    return static_cast<int>(n);
+}
+
+double parseNumber(const std::string& option, const std::string& text, double lowest, double highest,
+                   const std::string& what) {
+    char* end = nullptr;
+    errno = 0;
+    const double v = text.empty() ? NAN : std::strtod(text.c_str(), &end);
+    if (text.empty() || *end != '\0' || errno == ERANGE || !std::isfinite(v) || v < lowest || v > highest)
+        throw UsageError(option + " wants " + what + ", got '" + text + "'");
+    return v;
+}
+
+std::string modulePathFor(const std::string& plugin) {
+    return plugin.empty() ? defaultModulePath() : findPluginModule(plugin);
+}
+
+std::string baseName(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     CLI::App app{"kelvorn: renders audio files through a VST 2.4 plug-in (by default Kelvorn.so built beside it)"};
+    app.formatter(std::make_shared<UsageFormatter>());
     app.require_subcommand(1);
     app.set_version_flag("--version", "kelvorn 1.0");
 
-    std::string pluginPath;
+    std::string pluginName;
     RenderOptions render;
     std::vector<std::string> files;
-    std::optional<std::string> infoProgram;
+    std::string blockText, tailText, rateText, outputFolder, presetPath;
+    bool overwrite = false, json = false, quiet = false;
+    const std::string settingHelp =
+        "NAME=VALUE: set a parameter, normalized 0..1 or, for Kelvorn, with a unit (W1Gain=-6dB, W1Delay=500ms, "
+        "Angle=-30deg, W1Pitch=1.4x, W2Enable=on); repeatable";
 
     CLI::App* renderCommand = app.add_subcommand("render", "render IN (or the built-in demo signal) into OUT");
-    renderCommand->add_option("files", files, "[IN] OUT: input audio file (optional) and output file")
-        ->expected(1, 2);
-    renderCommand->add_option("--plugin", pluginPath, "VST 2.4 module to load instead of Kelvorn.so");
-    renderCommand->add_option("--program", render.program, "program number or name, e.g. 3 or Echo");
-    renderCommand->add_option("--set", render.settings, "NAME=VALUE: set a parameter (value 0..1); repeatable")
+    renderCommand->add_option("FILES", files, "[IN] OUT, or IN... with -o FOLDER; '-' is standard input or output")
+        ->type_name("");
+    renderCommand->add_option("-o,--output-folder", outputFolder,
+                              "render each IN into this folder under the same name")
+        ->type_name("FOLDER");
+    renderCommand->add_flag("--overwrite", overwrite, "with -o: replace outputs that exist");
+    renderCommand->add_option("--plugin", pluginName,
+                              "VST 2.4 module to load instead of Kelvorn.so: a path, or a name or unique ID from kelvorn list")->type_name("PATH|NAME|ID");
+    renderCommand->add_option("--program", render.program, "program number or name, e.g. 3 or Echo")->type_name("N|NAME");
+    renderCommand->add_option("--preset", render.preset, ".fxp or .fxb file to load after --program, before --set")->type_name("FILE");
+    renderCommand->add_option("--set", render.settings, settingHelp)
+        ->type_name("NAME=VALUE")
         ->expected(1)
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
         ->allow_extra_args(false);
-    renderCommand->add_option("--block", render.blockSize, "frames per processing block (default 512)")
-        ->check(CLI::Range(1, kMaxBlockSize));
-    renderCommand->add_option("--tail", render.tailSeconds,
-                              "seconds to render after the input ends (default: until 3 s below -90 dBFS, at most 30 s)");
+    renderCommand->add_option("--block", blockText, "frames per processing block, 1 to 132300 (default 512)")->type_name("FRAMES");
+    renderCommand->add_option("--tail", tailText,
+                              "seconds to render after the input ends (default: until the output has stayed below "
+                              "-90 dBFS for the plug-in's delay-line length, 132300 frames for Kelvorn, 2 s for others, "
+                              "and ending at its last frame above that; at most 30 s)")->type_name("SECONDS");
     renderCommand->add_option("--format", render.format, "output format: " + formatNames() +
-                                                             " (default: the input's, or as the output name says)");
+                                                             " (default: as the output name says, with the input's sample type)")->type_name("FORMAT");
+    renderCommand->add_flag("--json", json, "print a JSON summary (peak, over full scale, tail, cap) instead of the text one");
+    renderCommand->add_flag("-q,--quiet", quiet, "no summary line and no progress bar (warnings and errors still show)");
 
+    std::vector<std::string> infoSettings;
+    std::optional<std::string> infoProgram;
     CLI::App* infoCommand = app.add_subcommand("info", "show the plug-in's identity, programs and parameters");
-    infoCommand->add_option("--plugin", pluginPath, "VST 2.4 module to load instead of Kelvorn.so");
-    infoCommand->add_option("--program", infoProgram, "show the parameters of this program (number or name)");
+    infoCommand->add_option("--plugin", pluginName, "VST 2.4 module to load instead of Kelvorn.so (path, name or unique ID)")->type_name("PATH|NAME|ID");
+    infoCommand->add_option("--program", infoProgram, "show the parameters of this program (number or name)")->type_name("N|NAME");
+    infoCommand->add_option("--preset", presetPath, ".fxp or .fxb file to load first")->type_name("FILE");
+    infoCommand->add_option("--set", infoSettings, settingHelp)->type_name("NAME=VALUE")->expected(1)->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    infoCommand->add_option("--rate", rateText, "sample rate in Hz at which the plug-in shows its delays (default 44100)")->type_name("HZ");
+    infoCommand->add_flag("--json", json, "print JSON");
+
+    std::string presetFile;
+    CLI::App* presetCommand = app.add_subcommand("preset", "write, or show, VST preset files (.fxp program, .fxb bank)");
+    presetCommand->require_subcommand(1);
+    CLI::App* saveCommand = presetCommand->add_subcommand("save", "write the current program as an .fxp file");
+    CLI::App* saveBankCommand = presetCommand->add_subcommand("save-bank", "write all programs as an .fxb bank");
+    CLI::App* showCommand = presetCommand->add_subcommand("show", "show what an .fxp or .fxb file holds");
+    for (CLI::App* c : {saveCommand, saveBankCommand}) {
+        c->add_option("FILE", presetFile, "the preset file to write")->type_name("")->required();
+        c->add_option("--plugin", pluginName, "VST 2.4 module to load instead of Kelvorn.so (path, name or unique ID)")->type_name("PATH|NAME|ID");
+        c->add_option("--program", infoProgram, "program number or name")->type_name("N|NAME");
+        c->add_option("--preset", presetPath, ".fxp or .fxb file to load first")->type_name("FILE");
+        c->add_option("--set", infoSettings, settingHelp)->type_name("NAME=VALUE")->expected(1)->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+        c->add_option("--rate", rateText, "sample rate in Hz for delays given in ms (default 44100)")->type_name("HZ");
+    }
+    showCommand->add_option("FILE", presetFile, "the preset file")->type_name("")->required();
+    showCommand->add_option("--plugin", pluginName, "module whose parameter names to show (default Kelvorn.so)")->type_name("PATH|NAME|ID");
+    showCommand->add_flag("--json", json, "print JSON");
+
+    std::vector<std::string> listFolders;
+    CLI::App* listCommand = app.add_subcommand(
+        "list", "list the VST 2.4 modules in $VST_PATH, ~/.vst, /usr/local/lib/vst, /usr/lib/vst, /usr/lib/lxvst");
+    listCommand->add_option("FOLDERS", listFolders, "search only these folders (and their subfolders)")->type_name("");
+    listCommand->add_flag("--json", json, "print JSON");
 
     try {
         app.parse(argc, argv);
@@ -76,33 +183,149 @@ int main(int argc, char** argv) {
         return fail(message + " (kelvorn --help shows the usage)", kExitUsage);
     }
 
-    if (*renderCommand && files.empty())
-        return fail("render needs an output file: kelvorn render [IN] OUT [options]", kExitUsage);
-
     CrashGuard::install();
     try {
-        if (render.tailSeconds && !(*render.tailSeconds >= 0.0 && *render.tailSeconds <= 3600.0))
-            return fail("--tail wants seconds from 0 to 3600", kExitUsage);
-        if (pluginPath.empty()) pluginPath = defaultModulePath();
-        LoadedModule module(pluginPath);
-        auto plugin = std::make_unique<HostedPlugin>(module);
         if (*renderCommand) {
-            if (files.size() == 2) render.input = files[0];
-            render.output = files.back();
-            const RenderResult result = renderFile(*plugin, render);
-            plugin.reset();
-            if (!result.warning.empty()) std::cerr << "kelvorn: warning: " << result.warning << "\n";
-            std::cout << result.summary << "\n";
-        } else {
-            applySettings(*plugin, infoProgram, {});
-            printInfo(*plugin, pluginPath, std::cout);
+            if (!blockText.empty() || renderCommand->count("--block")) render.blockSize = parseBlock(blockText);
+            if (renderCommand->count("--tail"))
+                render.tailSeconds = parseNumber("--tail", tailText, 0.0, 3600.0, "seconds from 0 to 3600");
+            render.quiet = quiet;
+            struct Job {
+                std::optional<std::string> input;
+                std::string output;
+            };
+            std::vector<Job> jobs;
+            if (renderCommand->count("--output-folder")) {
+                if (files.empty()) throw UsageError("render -o FOLDER needs at least one input: kelvorn render IN... -o FOLDER");
+                namespace fs = std::filesystem;
+                std::error_code ec;
+                if (!fs::is_directory(outputFolder, ec) && !fs::create_directories(outputFolder, ec))
+                    throw HostError("cannot make output folder '" + outputFolder + "': " + ec.message());
+                std::map<std::string, std::string> seen;
+                for (const auto& in : files) {
+                    if (in == "-") throw UsageError("with -o FOLDER, inputs are files: '-' (standard input) has no name to reuse");
+                    std::string name = baseName(in);
+                    if (name.empty()) throw UsageError("input '" + in + "' names a folder, not a file");
+                    if (render.format) {
+                        // The output takes the extension of the format asked for.
+                        const std::string ext = lowerExtension(name);
+                        const OutputFormat f = chooseOutputFormat(render.format, 0, "x", true, 2, 44100);
+                        if (ext != f.extension() && !(f.extension() == "aiff" && ext == "aif") &&
+                            !(f.extension() == "ogg" && ext == "oga"))
+                            name = (ext.empty() ? name : name.substr(0, name.size() - ext.size() - 1)) + "." + f.extension();
+                    }
+                    const std::string out = (outputFolder.back() == '/' ? outputFolder : outputFolder + "/") + name;
+                    if (!seen.emplace(out, in).second)
+                        throw UsageError("inputs '" + seen[out] + "' and '" + in + "' would both be written to '" + out + "'");
+                    struct stat st {};
+                    if (!overwrite && stat(out.c_str(), &st) == 0)
+                        throw HostError("output '" + out + "' exists; --overwrite replaces it");
+                    jobs.push_back({in, out});
+                }
+            } else {
+                if (files.empty()) throw UsageError("render needs an output file: kelvorn render [IN] OUT [options]");
+                if (files.size() > 2) {
+                    for (const auto& f : files) {
+                        struct stat st {};
+                        if (f.find('=') != std::string::npos && stat(f.c_str(), &st) != 0)
+                            throw UsageError("'" + f + "' is not a file; give --set before each NAME=VALUE");
+                    }
+                    throw UsageError("render takes [IN] OUT, but got " + std::to_string(files.size()) +
+                                     " names; to render several inputs into a folder: kelvorn render IN... -o FOLDER");
+                }
+                if (files.size() == 2) jobs.push_back({files[0], files[1]});
+                else jobs.push_back({std::nullopt, files[0]});
+            }
+            const std::string modulePath = modulePathFor(pluginName);
+            LoadedModule module(modulePath);
+            std::string jsonOut;
+            for (const auto& job : jobs) {
+                RenderOptions options = render;
+                options.input = job.input;
+                options.output = job.output;
+                // render IN OUT replaces OUT; a folder's outputs are replaced only with --overwrite.
+                options.replaceExisting = !renderCommand->count("--output-folder") || overwrite;
+                RenderResult result;
+                {
+                    auto plugin = std::make_unique<HostedPlugin>(module);
+                    result = renderFile(*plugin, options);
+                }
+                for (const auto& w : result.warnings) warn(w);
+                std::ostream& messages = result.toStdout ? std::cerr : std::cout;
+                if (json) {
+                    std::string j = result.json();
+                    j.pop_back();  // the closing brace: add the warnings
+                    j += ", \"warnings\": [";
+                    for (std::size_t i = 0; i < result.warnings.size(); ++i)
+                        j += std::string(i ? ", " : "") + jsonString(result.warnings[i]);
+                    j += "]}";
+                    if (renderCommand->count("--output-folder")) jsonOut += (jsonOut.empty() ? "[" : ", ") + j;
+                    else messages << j << "\n";
+                } else if (!quiet) {
+                    messages << result.summary << "\n";
+                }
+                messages.flush();
+            }
+            if (!jsonOut.empty()) std::cout << jsonOut << "]\n";
+        } else if (*infoCommand || *saveCommand || *saveBankCommand) {
+            const double rate = rateText.empty() && !(infoCommand->count("--rate") || saveCommand->count("--rate") ||
+                                                      saveBankCommand->count("--rate"))
+                                    ? 44100.0
+                                    : parseNumber("--rate", rateText, 1000.0, 768000.0, "a sample rate in Hz from 1000 to 768000");
+            if (*saveCommand && lowerExtension(presetFile) == "fxb")
+                throw UsageError("preset save writes one program (.fxp); for a bank: kelvorn preset save-bank FILE.fxb");
+            if (*saveBankCommand && lowerExtension(presetFile) == "fxp")
+                throw UsageError("preset save-bank writes a bank (.fxb); for one program: kelvorn preset save FILE.fxp");
+            const std::string modulePath = modulePathFor(pluginName);
+            LoadedModule module(modulePath);
+            HostedPlugin plugin(module);
+            plugin.setSampleRate(static_cast<float>(rate));
+            const auto warnings = applySettings(plugin, infoProgram, presetPath.empty() ? std::nullopt : std::optional(presetPath),
+                                                infoSettings, rate);
+            for (const auto& w : warnings) warn(w);
+            if (*infoCommand) {
+                if (json) printInfoJson(plugin, modulePath, rate, std::cout);
+                else printInfo(plugin, modulePath, rate, std::cout);
+            } else if (*saveCommand) {
+                savePresetProgram(plugin, presetFile);
+                std::cout << "wrote " << presetFile << " (program " << plugin.currentProgram() << " \""
+                          << plugin.programName(plugin.currentProgram()) << "\", " << plugin.numParams() << " parameters)\n";
+            } else {
+                savePresetBank(plugin, presetFile);
+                std::cout << "wrote " << presetFile << " (bank of " << plugin.numPrograms() << " programs, current "
+                          << plugin.currentProgram() << ")\n";
+            }
+        } else if (*showCommand) {
+            const PresetFile preset = readPresetFile(presetFile);
+            for (const auto& w : preset.warnings) warn(w);
+            std::unique_ptr<LoadedModule> module;
+            std::unique_ptr<HostedPlugin> plugin;
+            try {
+                module = std::make_unique<LoadedModule>(modulePathFor(pluginName));
+                plugin = std::make_unique<HostedPlugin>(*module);
+            } catch (const HostError&) {
+                if (!pluginName.empty()) throw;  // the default module only lends its names
+            }
+            std::cout << (json ? describePresetFileJson(preset, plugin.get()) + "\n" : describePresetFile(preset, plugin.get()));
+        } else if (*listCommand) {
+            std::vector<ModuleEntry> entries;
+            for (const auto& path : findModules(listFolders.empty() ? vstSearchFolders() : listFolders))
+                entries.push_back(probeModule(path));
+            std::cout << (json ? describeModulesJson(entries) : describeModules(entries));
         }
+    } catch (const UsageError& e) {
+        return fail(e.what(), kExitUsage);
     } catch (const HostError& e) {
-        return fail(e.what(), CrashGuard::interrupted() ? kExitInterrupted : kExitFailure);
+        return fail(e.what(), CrashGuard::interrupted() ? 128 + CrashGuard::interruptSignal() : kExitFailure);
     } catch (const std::bad_alloc&) {
         return fail("out of memory", kExitFailure);
     } catch (const std::exception& e) {
         return fail(e.what(), kExitFailure);
     }
+    errno = 0;
+    std::cout.flush();
+    // A reader that stopped early (kelvorn list | head) ends the output as
+    // SIGPIPE would, without a word; any other failure is one.
+    if (!std::cout) return errno == EPIPE ? 128 + SIGPIPE : fail("cannot write to standard output", kExitFailure);
     return 0;
 }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Regenerates docs/pictures/: for each of the five named programs, its
-# impulse response (left and right output over time) and a spectrogram of the
-# demo signal through it, all from real renders with `kelvorn render`.
+# impulse response (left and right output in dB over time, on shared axes)
+# and a spectrogram of the demo signal through it (with a colour bar), all
+# from real renders with `kelvorn render`, over the same time span.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
@@ -17,8 +18,8 @@ py=/usr/bin/python3
 "$py" scripts/plot_programs.py impulse "$work/impulse.wav"
 names=()
 for program in 0 1 2 3 4; do
-  build/kelvorn render "$work/impulse.wav" "$work/impulse-$program.wav" --program "$program" --format wavfloat
-  build/kelvorn render "$work/demo-$program.wav" --program "$program"
+  build/kelvorn render "$work/impulse.wav" "$work/impulse-$program.wav" --program "$program" --format wavfloat -q
+  build/kelvorn render "$work/demo-$program.wav" --program "$program" -q
   names+=("$(build/kelvorn info --program "$program" | sed -n 's/^Parameters (9) in program [0-9]* "\(.*\)":$/\1/p')")
 done
 "$py" scripts/plot_programs.py plot "$work" docs/pictures "${names[@]}"

@@ -3,6 +3,11 @@
   plot_programs.py impulse FILE            writes a stereo impulse (left only) at 44.1 kHz
   plot_programs.py plot WORK OUT NAME...   plots WORK/impulse-N.wav and WORK/demo-N.wav
                                            into OUT/program-N.png, one per NAME
+
+Amplitudes are drawn in dB (so the later, quieter reflections show), with
+exact silence drawn at the floor rather than left blank; left and right
+share their axes; every picture spans the same time, the longest render's,
+so the programs compare at a glance.
 """
 import struct
 import sys
@@ -12,8 +17,13 @@ import matplotlib
 matplotlib.use("Agg")
 import matplotlib.pyplot as plt  # noqa: E402
 import numpy as np  # noqa: E402
+from matplotlib import mlab  # noqa: E402
 
 RATE = 44100
+FLOOR_DB = -120.0  # exact silence is drawn here
+TOP_DB = 0.0
+SPECTRUM_FLOOR_DB = -140.0
+SPECTRUM_TOP_DB = -20.0
 
 
 def write_impulse(path):
@@ -46,31 +56,60 @@ def read_float_wav(path):
     raise SystemExit(f"{path}: no data chunk")
 
 
+def decibels(x, floor):
+    """20 log10 |x|, with silence (and anything quieter) at the floor."""
+    with np.errstate(divide="ignore"):
+        return np.maximum(20.0 * np.log10(np.abs(x)), floor)
+
+
+def padded(samples, frames):
+    """The samples followed by silence up to `frames`: a shorter render is silent after its end."""
+    out = np.zeros((frames, samples.shape[1]), dtype=samples.dtype)
+    out[: len(samples)] = samples
+    return out
+
+
 def plot(work, out, names):
+    impulses = [read_float_wav(f"{work}/impulse-{p}.wav") for p in range(len(names))]
+    demos = [read_float_wav(f"{work}/demo-{p}.wav") for p in range(len(names))]
+    rate = impulses[0][0]
+    ir_frames = max(len(ir) for _, ir in impulses)
+    demo_frames = max(len(d) for _, d in demos)
     for program, name in enumerate(names):
-        rate, ir = read_float_wav(f"{work}/impulse-{program}.wav")
-        _, demo = read_float_wav(f"{work}/demo-{program}.wav")
-        fig = plt.figure(figsize=(10, 7.5), constrained_layout=True)
-        grid = fig.add_gridspec(3, 1, height_ratios=[1, 1, 1.6])
-        t = np.arange(len(ir)) / rate
+        ir = padded(impulses[program][1], ir_frames)
+        demo = padded(demos[program][1], demo_frames)
+        fig = plt.figure(figsize=(10, 8), constrained_layout=True)
+        grid = fig.add_gridspec(3, 2, height_ratios=[1, 1, 1.6], width_ratios=[40, 1])
+        t = np.arange(ir_frames) / rate
         top = None
         for row, (channel, colour) in enumerate((("left", "tab:blue"), ("right", "tab:red"))):
-            ax = fig.add_subplot(grid[row], sharex=top)
+            ax = fig.add_subplot(grid[row, 0], sharex=top, sharey=top)
             top = top or ax
-            ax.plot(t, ir[:, row], color=colour, linewidth=0.8)
-            ax.set_ylabel(f"{channel} output")
+            ax.plot(t, decibels(ir[:, row], FLOOR_DB), color=colour, linewidth=0.8)
+            ax.set_ylabel(f"{channel} output (dBFS)")
             ax.grid(alpha=0.3)
+            ax.set_ylim(FLOOR_DB - 3, TOP_DB + 3)
             ax.set_xlim(-0.01 * t[-1], t[-1])  # keeps the dry impulse at 0 in view
-        top.set_title(f'Program {program} "{name}": response to a left impulse of 0.5 (-6 dBFS)')
+        top.set_title(f'Program {program} "{name}": response to a left impulse of 0.5 (-6 dBFS); '
+                      f"silence drawn at {FLOOR_DB:.0f} dBFS")
         ax.set_xlabel("time (s)")
-        spectrogram = fig.add_subplot(grid[2])
-        mono = demo.mean(axis=1)
-        with np.errstate(divide="ignore"):  # silent stretches have zero power
-            spectrogram.specgram(mono, NFFT=2048, Fs=rate, noverlap=1536, cmap="magma", vmin=-120, vmax=-20)
+
+        spectrogram = fig.add_subplot(grid[2, 0])
+        mono = demo.mean(axis=1).astype(np.float64)
+        power, freqs, times = mlab.specgram(mono, NFFT=2048, Fs=rate, noverlap=1536, mode="psd")
+        with np.errstate(divide="ignore"):
+            level = np.maximum(10.0 * np.log10(power), SPECTRUM_FLOOR_DB)
+        step = times[1] - times[0] if len(times) > 1 else 2048 / rate
+        image = spectrogram.imshow(level, origin="lower", aspect="auto", cmap="magma",
+                                   vmin=SPECTRUM_FLOOR_DB, vmax=SPECTRUM_TOP_DB,
+                                   extent=(times[0] - step / 2, times[-1] + step / 2, freqs[0], freqs[-1]))
         spectrogram.set_ylim(0, 6000)
+        spectrogram.set_xlim(0, demo_frames / rate)
         spectrogram.set_ylabel("frequency (Hz)")
         spectrogram.set_xlabel("time (s)")
         spectrogram.set_title("the demo signal through it: spectrogram of (left + right) / 2")
+        bar = fig.colorbar(image, cax=fig.add_subplot(grid[2, 1]))
+        bar.set_label(f"power (dB/Hz; silence at {SPECTRUM_FLOOR_DB:.0f})")
         fig.savefig(f"{out}/program-{program}.png", dpi=80)
         plt.close(fig)
 

@@ -1,7 +1,10 @@
 // Small modules written straight against the binary interface, for testing
 // the command-line host against modules that misbehave in each way a host
-// must survive, against one that exports only the old name `main`, and
-// against one that reports what the host answers it.
+// must survive (no entry point, a null record, a crash while processing or
+// while loading), against one that exports only the old name `main`, one
+// that reports what the host answers it, and gains with other audio inputs
+// and outputs (an instrument without inputs, 1 input, 26 outputs), an echo
+// 1000 frames late and a tone that never ends.
 // One source, one module per KELVORN_FAKE_* definition.
 #include <cstring>
 
@@ -19,9 +22,38 @@ FAKE_EXPORT int notAPlugin() { return 42; }
 // Refuses to create an instance, as a plug-in does that runs out of memory.
 FAKE_EXPORT AEffect* VSTPluginMain(audioMasterCallback) { return nullptr; }
 
+#elif defined(KELVORN_FAKE_CRASH_ON_LOAD)
+
+// Crashes as soon as a host asks for an instance.
+FAKE_EXPORT AEffect* VSTPluginMain(audioMasterCallback) {
+    *static_cast<volatile int*>(nullptr) = 1;
+    return nullptr;
+}
+
 #else
 
+#include <cmath>
+#include <vector>
+
+// The variants differ in their audio inputs and outputs, their name and
+// unique ID, and what they add to the gain: an echo 1000 frames late, or a
+// tone that never ends.
+#ifndef KELVORN_FAKE_INPUTS
+#define KELVORN_FAKE_INPUTS 2
+#endif
+#ifndef KELVORN_FAKE_OUTPUTS
+#define KELVORN_FAKE_OUTPUTS 2
+#endif
+#ifndef KELVORN_FAKE_NAME
+#define KELVORN_FAKE_NAME "Fake Gain"
+#endif
+#ifndef KELVORN_FAKE_ID
+#define KELVORN_FAKE_ID 'G'
+#endif
+
 namespace {
+
+constexpr int kEchoFrames = 1000;
 
 // "Gain" x4: the default 0.5 doubles the input, which makes clipping easy to
 // provoke; program 1 "Unity" passes the input through.
@@ -30,6 +62,8 @@ struct Fake {
     audioMasterCallback host = nullptr;
     float gain = 0.5f;
     int program = 0;
+    std::vector<float> echo[2] = {std::vector<float>(kEchoFrames, 0.0f), std::vector<float>(kEchoFrames, 0.0f)};
+    long position = 0;
 };
 
 const char* const kProgramNames[] = {"Double", "Unity"};
@@ -61,7 +95,7 @@ VstIntPtr dispatch(AEffect* e, VstInt32 opcode, VstInt32 index, VstIntPtr value,
         case effGetParamName: if (index == 0) copyText(ptr, "Gain", kVstMaxParamStrLen); return 0;
         case effGetParamLabel: if (index == 0) copyText(ptr, "x", kVstMaxParamStrLen); return 0;
         case effGetParamDisplay: if (index == 0) copyText(ptr, "4*value", kVstMaxParamStrLen); return 0;
-        case effGetEffectName: copyText(ptr, "Fake Gain", kVstMaxEffectNameLen); return 1;
+        case effGetEffectName: copyText(ptr, KELVORN_FAKE_NAME, kVstMaxEffectNameLen); return 1;
         case effGetVstVersion: return 2400;
         default: return 0;
     }
@@ -92,9 +126,24 @@ void processReplacing(AEffect* e, float** in, float** out, VstInt32 frames) {
 #if defined(KELVORN_FAKE_CRASH)
     if (frames > 0) *static_cast<volatile float*>(nullptr) = g;
 #endif
-    for (VstInt32 i = 0; i < frames; ++i) {
-        out[0][i] = g * in[0][i];
-        out[1][i] = g * in[1][i];
+    Fake* f = self(e);
+    for (VstInt32 i = 0; i < frames; ++i, ++f->position) {
+        for (int o = 0; o < KELVORN_FAKE_OUTPUTS; ++o) {
+            const int from = o < KELVORN_FAKE_INPUTS ? o : KELVORN_FAKE_INPUTS - 1;
+            float s = KELVORN_FAKE_INPUTS > 0 ? g * in[from][i] : 0.0f;
+#if defined(KELVORN_FAKE_ECHO)
+            // Only the echo: the input, 1000 frames late.
+            if (o < 2) {
+                float& slot = f->echo[o][f->position % kEchoFrames];
+                const float late = slot;
+                slot = s;
+                s = late;
+            }
+#elif defined(KELVORN_FAKE_DRONE)
+            s += 0.25f * std::sin(0.05f * static_cast<float>(f->position % 100000));
+#endif
+            out[o][i] = s;
+        }
     }
 }
 
@@ -116,12 +165,12 @@ AEffect* create(audioMasterCallback host) {
     r.processReplacing = processReplacing;
     r.numPrograms = 2;
     r.numParams = 1;
-    r.numInputs = 2;
-    r.numOutputs = 2;
+    r.numInputs = KELVORN_FAKE_INPUTS;
+    r.numOutputs = KELVORN_FAKE_OUTPUTS;
     r.flags = effFlagsCanReplacing;
     r.ioRatio = 1.0f;
     r.object = f;
-    r.uniqueID = fourCharCode('F', 'a', 'k', 'G');
+    r.uniqueID = fourCharCode('F', 'a', 'k', KELVORN_FAKE_ID);
     r.version = 1;
     return &r;
 }

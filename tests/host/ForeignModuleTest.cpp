@@ -37,7 +37,7 @@ TEST(ForeignModule, RendersAnImpulseFileAndTakesParametersByName) {
         ASSERT_EQ(run.status, 0) << run.err;
         const auto out = readAudio(dir / "out.wav");
         EXPECT_EQ(out.info.samplerate, 48000);
-        EXPECT_EQ(out.frames(), 4000 + 2 * 48000);  // its output is quiet once the input ends: 2 s quiet window
+        EXPECT_EQ(out.frames(), 4000);  // its output is quiet once the input ends: the tail is empty
         // With no delay set, the impulse comes out where it went in.
         EXPECT_NEAR(out.at(1000, 0), 0.5f * scale, 1e-3f) << setting;
         EXPECT_NEAR(out.at(1000, 1), 0.25f * scale, 1e-3f) << setting;

@@ -22,7 +22,7 @@ TEST(Info, LoadsKelvornBuiltBesideTheCommandByDefault) {
                              "Product:        QOV - Kelvorn\n", "Vendor version: 1000\n", "VST version:    2400\n",
                              " * 3   Echo\n", "   4   Talking to Myself\n", "   15  Extra 11\n",
                              "Parameters (9) in program 3 \"Echo\":\n",
-                             "   2   W1Delay           0.560594  840.8843      ms\n",
+                             "   2   W1Delay           0.560594  840.8843      ms (37083 samples)\n",
                              "   5   W2Enable          1         On            \n"})
         EXPECT_NE(run.out.find(line), std::string::npos) << line << "\n" << run.out;
     EXPECT_NE(run.out.find("Unique ID:      'QOVl' (1364153964)\n"), std::string::npos) << run.out;

@@ -51,8 +51,9 @@ TEST(Reflections, DefaultProgramReturnsTheLeftInputOnceAfter33075Frames) {
     EXPECT_FLOAT_EQ(out.at(kRightAt, 1), 0.25f);  // the right input passes dry only
     EXPECT_GT(out.at(kLeftAt + 33075, 0), 0.1f);   // centred: on both channels
     EXPECT_GT(out.at(kLeftAt + 33075, 1), 0.1f);
-    // The tail ends once the output stayed quiet for one delay-line length.
-    EXPECT_EQ(out.frames(), kLeftAt + 33075 + 1 + 132300);
+    // The output stayed quiet for one delay-line length after the reflection:
+    // the reflection is the output's last frame.
+    EXPECT_EQ(out.frames(), kLeftAt + 33075 + 1);
 }
 
 TEST(Reflections, EchoBouncesBetweenBothWallsByNameOrNumber) {
@@ -82,9 +83,16 @@ TEST(Reflections, ParametersSetByNameMoveTheReflections) {
 
 TEST(Reflections, ALoopThatNeverDecaysStopsAtThirtySeconds) {
     ScratchDir dir;
-    // Both walls at unity gain pass the sound back and forth for ever.
-    const auto out = render(dir, impulseFile(dir), {"--set", "W2Enable=1"});
-    EXPECT_EQ(out.frames(), kInputFrames + 30 * 44100);
+    // Both walls at unity gain pass the sound back and forth for ever: the
+    // output ends with the last bounce before the cap, and a warning says so.
+    const auto run = runKelvorn({"render", impulseFile(dir), dir / "out.wav", "--set", "W2Enable=1"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.errLines(), 1) << run.err;
+    EXPECT_NE(run.err.find("kelvorn: warning: the tail was cut at the 30 s cap while still at -"), std::string::npos)
+        << run.err;
+    const auto out = readAudio(dir / "out.wav");
+    EXPECT_EQ(out.frames(), kLeftAt + 40 * 33075 + 1);
+    EXPECT_LE(out.frames(), kInputFrames + 30 * 44100);
 }
 
 TEST(Reflections, DelaysStayInSamplesAtOtherRatesAndMonoFeedsWallOne) {

@@ -111,14 +111,67 @@ TEST(Render, BlockSizeDoesNotChangeTheResult) {
     }
 }
 
-TEST(Render, DefaultTailRendersTheQuietWindowAfterTheInput) {
+// Fault 4: every render ended with the whole quiet window (2 s for other
+// plug-ins, 132300 frames for Kelvorn) of silence.
+TEST(Render, DefaultTailEndsAtTheLastSoundingFrameNeverBeforeTheInputsEnd) {
     ScratchDir dir;
-    writeAudio(dir / "in.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, kRate, ramp(1000, 2, 0.5f));
-    const auto run = runKelvorn({"render", dir / "in.wav", dir / "out.wav", "--plugin", fakeModule("Gain")});
+    std::vector<float> in = ramp(1000, 2, 0.5f);
+    writeAudio(dir / "in.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, kRate, in);
+    // The gain has no memory: its output is quiet as soon as the input ends.
+    auto run = runKelvorn({"render", dir / "in.wav", dir / "out.wav", "--plugin", fakeModule("Gain")});
     ASSERT_EQ(run.status, 0) << run.err;
-    // The fake has no memory, so its output is quiet as soon as the input ends;
-    // for a module other than Kelvorn the quiet window is 2 s.
-    EXPECT_EQ(readAudio(dir / "out.wav").frames(), 1000 + 2 * kRate);
+    EXPECT_EQ(readAudio(dir / "out.wav").frames(), 1000);
+    // The echo returns the input 1000 frames late: its last frame ends the output.
+    run = runKelvorn({"render", dir / "in.wav", dir / "out.wav", "--plugin", fakeModule("Echo")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    auto out = readAudio(dir / "out.wav");
+    ASSERT_EQ(out.frames(), 2000);
+    EXPECT_FLOAT_EQ(out.at(1999, 1), 2.0f * in[2 * 999 + 1]);
+    EXPECT_NE(run.out.find("including a 0.02 s tail"), std::string::npos) << run.out;
+    // A quiet input's end is kept all the same.
+    std::fill(in.begin() + 1000, in.end(), 0.0f);
+    writeAudio(dir / "in.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, kRate, in);
+    run = runKelvorn({"render", dir / "in.wav", dir / "out.wav", "--plugin", fakeModule("Gain")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(readAudio(dir / "out.wav").frames(), 1000);
+}
+
+// The same for Kelvorn: the default program's one reflection, 33075 frames
+// after an impulse, is the end (it used to be followed by 132300 quiet frames).
+TEST(Render, KelvornsTailEndsWithItsLastReflection) {
+    ScratchDir dir;
+    std::vector<float> in(2 * 1000, 0.0f);
+    in[2 * 100] = 0.5f;
+    writeAudio(dir / "in.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, kRate, in);
+    const auto run = runKelvorn({"render", dir / "in.wav", dir / "out.wav"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const auto out = readAudio(dir / "out.wav");
+    ASSERT_GT(out.frames(), 100 + 33075);
+    EXPECT_LT(out.frames(), 100 + 33075 + 2000);
+    const long last = out.frames() - 1;
+    EXPECT_TRUE(std::fabs(out.at(last, 0)) >= 3.1623e-5f || std::fabs(out.at(last, 1)) >= 3.1623e-5f);
+}
+
+// Fault 5: the 30 s cap cut silently, with a click.
+TEST(Render, TheTailCapWarnsWithTheLevelAndFadesOut) {
+    ScratchDir dir;
+    const int rate = 8000;
+    writeAudio(dir / "in.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, rate, ramp(1000, 2, 0.1f));
+    const auto run = runKelvorn({"render", dir / "in.wav", dir / "out.wav", "--plugin", fakeModule("Drone")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.errLines(), 1) << run.err;
+    EXPECT_NE(run.err.find("kelvorn: warning: the tail was cut at the 30 s cap while still at -12.0 dBFS (faded out over "
+                           "the last 10 ms); --tail SECONDS sets its length"),
+              std::string::npos)
+        << run.err;
+    const auto out = readAudio(dir / "out.wav");
+    ASSERT_EQ(out.frames(), 1000 + 30 * rate);
+    EXPECT_EQ(out.at(out.frames() - 1, 0), 0.0f);  // faded to silence: no click
+    float before = 0, inFade = 0;
+    for (long i = out.frames() - 160; i < out.frames() - 80; ++i) before = std::max(before, std::fabs(out.at(i, 0)));
+    for (long i = out.frames() - 40; i < out.frames(); ++i) inFade = std::max(inFade, std::fabs(out.at(i, 0)));
+    EXPECT_GT(before, 0.2f);
+    EXPECT_LT(inFade, 0.5f * before);
 }
 
 TEST(Render, OutputFormatFromOptionOrFileName) {
@@ -133,7 +186,7 @@ TEST(Render, OutputFormatFromOptionOrFileName) {
         {"b.flac", {}, SF_FORMAT_FLAC | SF_FORMAT_PCM_16},  // container from the name, samples as the input
         {"c.aiff", {}, SF_FORMAT_AIFF | SF_FORMAT_PCM_16},
         {"d.ogg", {}, SF_FORMAT_OGG | SF_FORMAT_VORBIS},
-        {"e.raw", {}, SF_FORMAT_WAV | SF_FORMAT_PCM_16},    // unknown name: the input's format
+        {"e.out", {"--format", "wav16"}, SF_FORMAT_WAV | SF_FORMAT_PCM_16},  // an unknown name takes any --format
         {"f.wav", {"--format", "wavfloat"}, SF_FORMAT_WAV | SF_FORMAT_FLOAT},
         {"g.wav", {"--format", "wav24"}, SF_FORMAT_WAV | SF_FORMAT_PCM_24},
         {"h.flac", {"--format", "flac24"}, SF_FORMAT_FLAC | SF_FORMAT_PCM_24},

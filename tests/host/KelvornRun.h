@@ -15,9 +15,23 @@ struct KelvornRun {
     int errLines() const;
 };
 
+// How to run it beyond the arguments.
+struct RunOptions {
+    std::string cwd;                  // the folder to run in, if not this one
+    std::string stdinPath = "/dev/null";  // what standard input reads
+    std::vector<std::string> env;     // NAME=VALUE to add to (or replace in) the environment
+    long fileSizeLimit = 0;           // RLIMIT_FSIZE in bytes, 0 for none: writes beyond fail
+    int signalAfterMs = 0;            // send `signal` this long after the start
+    int signal = 0;
+};
+
 // Runs the built kelvorn with these arguments (no shell involved), in the
 // folder `cwd` if one is given.
 KelvornRun runKelvorn(const std::vector<std::string>& args, const std::string& cwd = "");
+KelvornRun runKelvorn(const std::vector<std::string>& args, const RunOptions& options);
+
+// The bytes of a file.
+std::string fileBytes(const std::string& path);
 
 struct AudioData {
     SF_INFO info{};
@@ -41,4 +55,4 @@ public:
 
 // Paths set by the build.
 std::string kelvornExe();
-std::string fakeModule(const std::string& name);  // "NoEntry", "NullRecord", "Crash", "Gain"
+std::string fakeModule(const std::string& name);  // "Gain", "Echo", "Drone", "Crash", ... (see FakeModules.cpp)

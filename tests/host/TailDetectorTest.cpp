@@ -2,52 +2,88 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 #include <vector>
 
 namespace {
 
-// Feeds one mono block of `frames` samples of `level` and returns what was kept.
-std::size_t feed(TailDetector& tail, float level, std::size_t frames) {
+// Collects what the detector passes on.
+struct Collected {
+    std::vector<float> samples;
+    TailDetector::Sink sink() {
+        return [this](const float* x, std::size_t n) { samples.insert(samples.end(), x, x + n); };
+    }
+};
+
+// Feeds one mono block of `frames` samples of `level`; returns how many frames were passed on.
+std::size_t feed(TailDetector& tail, Collected& out, float level, std::size_t frames) {
     std::vector<float> block(frames, level);
-    const float* channels[] = {block.data()};
-    return tail.accept(channels, 1, frames);
+    const std::size_t before = out.samples.size();
+    tail.accept(block.data(), 1, frames, out.sink());
+    return out.samples.size() - before;
 }
 
 }  // namespace
 
 TEST(TailDetector, StopsAfterAWholeQuietWindowAndCountsOnlyUnbrokenQuiet) {
     auto tail = TailDetector::untilQuiet(100, 100000);
-    EXPECT_EQ(feed(tail, 0.0f, 60), 60u);
-    EXPECT_EQ(feed(tail, 0.5f, 10), 10u);  // a loud stretch starts the count again
+    Collected out;
+    EXPECT_EQ(feed(tail, out, 0.0f, 60), 0u);   // held back: it may be the end
+    EXPECT_EQ(feed(tail, out, 0.5f, 10), 70u);  // a loud stretch shows it was not, and starts the count again
     EXPECT_FALSE(tail.done());
-    EXPECT_EQ(feed(tail, TailDetector::kQuietLevel * 0.99f, 64), 64u);
-    EXPECT_EQ(feed(tail, 0.0f, 64), 36u);  // the window ends inside this block
+    EXPECT_EQ(feed(tail, out, TailDetector::kQuietLevel * 0.99f, 64), 0u);
+    EXPECT_EQ(feed(tail, out, 0.0f, 64), 0u);  // the window ends inside this block
     EXPECT_TRUE(tail.done());
     EXPECT_EQ(tail.rendered(), 60 + 10 + 100);
-    EXPECT_EQ(feed(tail, 0.0f, 64), 0u);
+    EXPECT_EQ(tail.kept(), 70);  // the output ends at the last loud frame
+    EXPECT_EQ(feed(tail, out, 0.0f, 64), 0u);
+    EXPECT_FALSE(tail.capHit());
+}
+
+// Fault 4: the quiet window decided where the tail ends, and was kept too.
+TEST(TailDetector, TheQuietWindowIsNotKept) {
+    auto tail = TailDetector::untilQuiet(50, 100000);
+    Collected out;
+    std::vector<float> block(64, 0.0f);
+    block[3] = 0.25f;
+    tail.accept(block.data(), 1, block.size(), out.sink());
+    while (!tail.done()) feed(tail, out, 0.0f, 64);
+    ASSERT_EQ(out.samples.size(), 4u);
+    EXPECT_EQ(out.samples.back(), 0.25f);
 }
 
 TEST(TailDetector, LevelsAtMinus90dBFSOrNotANumberCountAsSound) {
     auto tail = TailDetector::untilQuiet(10, 1000);
-    feed(tail, TailDetector::kQuietLevel, 20);
-    feed(tail, std::numeric_limits<float>::quiet_NaN(), 20);
+    Collected out;
+    feed(tail, out, TailDetector::kQuietLevel, 20);
+    feed(tail, out, std::numeric_limits<float>::quiet_NaN(), 20);
     EXPECT_FALSE(tail.done());
+    EXPECT_EQ(out.samples.size(), 40u);
 }
 
-TEST(TailDetector, NeverDecayingOutputStopsAtTheCap) {
-    auto tail = TailDetector::untilQuiet(10, 250);
-    std::size_t kept = 0;
-    while (!tail.done()) kept += feed(tail, 1.0f, 64);
-    EXPECT_EQ(kept, 250u);
+// Fault 5: the cap cut silently and with a click.
+TEST(TailDetector, NeverDecayingOutputStopsAtTheCapFadedOutAndSaysSo) {
+    auto tail = TailDetector::untilQuiet(10, 250, 20);
+    Collected out;
+    while (!tail.done()) feed(tail, out, 0.5f, 64);
+    ASSERT_EQ(out.samples.size(), 250u);
+    EXPECT_TRUE(tail.capHit());
+    EXPECT_FLOAT_EQ(tail.levelAtCut(), 0.5f);
+    EXPECT_EQ(out.samples[229], 0.5f);  // before the fade
+    EXPECT_LT(out.samples[230], 0.5f);
+    EXPECT_EQ(out.samples[249], 0.0f);  // the last frame is silent: no click
+    for (int i = 231; i < 250; ++i) EXPECT_LT(out.samples[i], out.samples[i - 1]) << i;
 }
 
-TEST(TailDetector, FixedLengthIgnoresTheLevel) {
+TEST(TailDetector, FixedLengthIgnoresTheLevelAndKeepsEverything) {
     auto none = TailDetector::fixedLength(0);
     EXPECT_TRUE(none.done());
     auto tail = TailDetector::fixedLength(100);
-    EXPECT_EQ(feed(tail, 0.0f, 64), 64u);
+    Collected out;
+    EXPECT_EQ(feed(tail, out, 0.0f, 64), 64u);
     EXPECT_EQ(tail.remaining(), 36);
-    EXPECT_EQ(feed(tail, 1.0f, 64), 36u);
+    EXPECT_EQ(feed(tail, out, 1.0f, 36), 36u);
     EXPECT_TRUE(tail.done());
+    EXPECT_FALSE(tail.capHit());
 }

@@ -1,0 +1,157 @@
+#include "KelvornParameters.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+
+#include "HostError.h"
+
+namespace {
+
+// Copies of the effect's mappings (effect/ParameterMapping.h, spec Part 2.1).
+constexpr std::int32_t kCapacity = 132300;
+bool inCentreBand(float v) { return v > 0.45f && v < 0.55f; }
+float gainFactor(float v) { return inCentreBand(v) ? 1.0f : static_cast<float>(2.0 * static_cast<double>(v)); }
+float pitchFactor(float value) {
+    const double v = value;
+    if (v > 0.28333 && v < 0.38333) return 1.0f;
+    return std::clamp(static_cast<float>(v * 1.5 + 0.5), 0.5f, 2.0f);
+}
+float angleDegrees(float value) {
+    const float v = std::clamp(value, 0.0f, 1.0f);
+    const float a = inCentreBand(v) ? 0.5f : v;
+    return static_cast<float>((2.0 * static_cast<double>(a) - 1.0) * 90.0);
+}
+std::int32_t delayOffset(float value) {
+    const double v = std::clamp(value, 0.0f, 1.0f);
+    return static_cast<std::int32_t>(static_cast<double>(kCapacity / 2) * v);
+}
+
+enum class Kind { Dry, Angle, Delay, Gain, Pitch, Switch };
+constexpr Kind kKinds[9] = {Kind::Dry,   Kind::Angle, Kind::Delay, Kind::Gain, Kind::Pitch,
+                            Kind::Switch, Kind::Delay, Kind::Gain,  Kind::Pitch};
+
+std::string lower(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+std::string number(const char* format, double v) {
+    char text[64];
+    std::snprintf(text, sizeof text, format, v);
+    return text;
+}
+
+// The float in 0..1 near `guess` whose mapped value is nearest `target`.
+float nearest(float guess, double target, const std::function<double(float)>& map) {
+    float v = std::clamp(guess, 0.0f, 1.0f);
+    float best = v;
+    double bestError = std::fabs(map(v) - target);
+    float up = v, down = v;
+    for (int k = 0; k < 64; ++k) {
+        up = std::min(1.0f, std::nextafter(up, 2.0f));
+        down = std::max(0.0f, std::nextafter(down, -1.0f));
+        for (float c : {down, up}) {
+            const double e = std::fabs(map(c) - target);
+            if (e < bestError || (e == bestError && c < best)) best = c, bestError = e;
+        }
+    }
+    return best;
+}
+
+[[noreturn]] void refuse(const std::string& text, const std::string& why) {
+    throw UsageError("--set " + text + ": " + why);
+}
+
+}  // namespace
+
+std::string kelvornUnits(int index) {
+    if (index < 0 || index > 8) return "";
+    switch (kKinds[index]) {
+        case Kind::Dry: return "dB or x";
+        case Kind::Angle: return "deg";
+        case Kind::Delay: return "ms, s or samples";
+        case Kind::Gain: return "dB or x";
+        case Kind::Pitch: return "x";
+        case Kind::Switch: return "on or off";
+    }
+    return "";
+}
+
+std::int32_t kelvornDelaySamples(int index, float value) {
+    return index >= 0 && index <= 8 && kKinds[index] == Kind::Delay ? delayOffset(value) : -1;
+}
+
+float kelvornNormalizedValue(int index, const std::string& name, double value, const std::string& unitText,
+                             const std::string& text, double sampleRate) {
+    if (index < 0 || index > 8) refuse(text, name + " takes normalized values 0..1 only");
+    const std::string unit = lower(unitText);
+    const Kind kind = kKinds[index];
+    auto wrongUnit = [&]() {
+        refuse(text, "'" + unitText + "' is not a unit of " + name + " (it takes " + kelvornUnits(index) +
+                         ", or a normalized value 0..1)");
+    };
+    constexpr double kSlack = 1e-6;  // decimal and decibel round-off at the ends of a range
+    switch (kind) {
+        case Kind::Switch:
+            if (unit == "on") return 1.0f;
+            if (unit == "off") return 0.0f;
+            wrongUnit();
+            return 0.0f;
+        case Kind::Dry:
+        case Kind::Gain: {
+            double factor = 0.0;
+            if (unit == "db") factor = std::pow(10.0, value / 20.0);
+            else if (unit == "x") factor = value;
+            else wrongUnit();
+            const double top = kind == Kind::Dry ? 1.0 : 2.0;
+            if (!(factor >= 0.0 && factor <= top * (1.0 + kSlack)))
+                refuse(text, name + " reaches " + (kind == Kind::Dry ? "-inf to 0 dB (0x to 1x)" : "-inf to +6.02 dB (0x to 2x)"));
+            if (kind == Kind::Dry) return nearest(static_cast<float>(factor), factor, [](float v) { return v; });
+            if (factor == 1.0) return 0.5f;
+            if (factor > 0.9 && factor < 1.1)
+                refuse(text, name + " has a dead zone: between 0.9x (-0.92 dB) and 1.1x (+0.83 dB) it gives only 1x "
+                                    "(0 dB); asked for " + number("%.4gx", factor));
+            return nearest(static_cast<float>(factor / 2.0), factor, [](float v) { return gainFactor(v); });
+        }
+        case Kind::Angle: {
+            if (unit != "deg" && unit != "degrees" && unit != "\xc2\xb0") wrongUnit();
+            if (!(value >= -90.0 * (1.0 + kSlack) && value <= 90.0 * (1.0 + kSlack)))
+                refuse(text, name + " reaches -90 to +90 degrees");
+            if (value == 0.0) return 0.5f;
+            if (value > -9.0 && value < 9.0)
+                refuse(text, name + " has a dead zone: between -9 and +9 degrees it gives only 0");
+            return nearest(static_cast<float>((value / 90.0 + 1.0) / 2.0), value, [](float v) { return angleDegrees(v); });
+        }
+        case Kind::Pitch: {
+            if (unit != "x") wrongUnit();
+            if (!(value >= 0.5 * (1.0 - kSlack) && value <= 2.0 * (1.0 + kSlack)))
+                refuse(text, name + " reaches 0.5x to 2x");
+            if (value == 1.0) return 1.0f / 3.0f;
+            if (value > 0.925 && value < 1.075)
+                refuse(text, name + " has a dead zone: between 0.925x and 1.075x it gives only 1x");
+            return nearest(static_cast<float>((value - 0.5) / 1.5), value, [](float v) { return pitchFactor(v); });
+        }
+        case Kind::Delay: {
+            double samples = 0.0;
+            if (unit == "ms") samples = value * sampleRate / 1000.0;
+            else if (unit == "s") samples = value * sampleRate;
+            else if (unit == "samples" || unit == "smp") samples = value;
+            else wrongUnit();
+            const double target = std::round(samples);
+            const std::int32_t most = delayOffset(1.0f);
+            if (!(target >= 0.0 && target <= most))
+                refuse(text, name + " reaches 0 to " + std::to_string(most) + " samples (" +
+                                 number("%.1f", most * 1000.0 / sampleRate) + " ms at " + number("%.0f", sampleRate) + " Hz)");
+            const auto n = static_cast<std::int32_t>(target);
+            // The smallest value that gives n samples.
+            float v = static_cast<float>(target / (kCapacity / 2));
+            while (v > 0.0f && delayOffset(std::nextafter(v, -1.0f)) >= n) v = std::nextafter(v, -1.0f);
+            while (delayOffset(v) < n) v = std::nextafter(v, 2.0f);
+            return v;
+        }
+    }
+    wrongUnit();
+    return 0.0f;
+}

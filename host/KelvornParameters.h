@@ -1,0 +1,33 @@
+// What kelvorn knows about Kelvorn itself, beyond what any VST 2.4 host
+// reads from a plug-in's record: how its normalized parameter values map to
+// the quantities its display shows (decibels, degrees, milliseconds, pitch
+// factors), so that `--set W1Gain=-6dB` and `info`'s delays in samples work.
+// Everything here applies only when the loaded plug-in's unique ID is
+// 'QOVl'; it mirrors effect/ParameterMapping.h and the parameter table of the
+// spec (Parts 2.1 and 2.2), and is the one place to point at the effect's
+// shared parameter table once there is one. Pure functions; any thread.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "VstInterface.h"
+
+inline constexpr VstInt32 kKelvornUniqueID = fourCharCode('Q', 'O', 'V', 'l');
+inline bool isKelvorn(const AEffect& record) { return record.uniqueID == kKelvornUniqueID; }
+
+// The normalized value for Kelvorn's parameter `index` (0..8) whose mapped
+// quantity is nearest `number` in `unit` ("dB", "x", "deg", "ms", "s",
+// "samples", "on"/"off" with no number). Delays count at `sampleRate`.
+// Throws UsageError when the unit does not fit the parameter, or the
+// quantity lies outside what the mapping produces or strictly inside a dead
+// zone's gap.
+float kelvornNormalizedValue(int index, const std::string& name, double number, const std::string& unit,
+                             const std::string& text, double sampleRate);
+
+// The units a parameter takes, for messages, e.g. "dB or x".
+std::string kelvornUnits(int index);
+
+// The delay in samples that a value of parameter `index` gives, or -1 when
+// the parameter is not a delay.
+std::int32_t kelvornDelaySamples(int index, float value);

@@ -1,0 +1,242 @@
+// The command as people script it: exit statuses (fault 8), the texts it
+// shows (fault 9), '-' for standard input and output, several inputs into
+// a folder, --json, --quiet, --version, and the list of installed modules.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <fstream>
+#include <thread>
+
+#include "KelvornRun.h"
+
+namespace {
+
+constexpr int kRate = 44100;
+
+std::vector<float> tone(long frames, int channels, float scale) {
+    std::vector<float> s(frames * channels);
+    for (long i = 0; i < frames; ++i)
+        for (int c = 0; c < channels; ++c) s[i * channels + c] = scale * std::sin(0.01f * i + c);
+    return s;
+}
+
+std::string gain() { return fakeModule("Gain"); }
+std::string fakes() { return std::string(KELVORN_FAKE_MODULE_DIR); }
+
+}  // namespace
+
+// Fault 8: usage mistakes exited 1 although the README says 2; fault 9:
+// CLI11's raw messages ("files: At Most 2 required but received 3", "Value
+// abc not in range 1 to 132300") and an empty --tail taken as the default.
+TEST(ExitStatus, UsageMistakesExitTwoWithAPlainMessage) {
+    ScratchDir dir;
+    writeAudio(dir / "in.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, kRate, tone(500, 2, 0.25f));
+    const std::string in = dir / "in.wav", out = dir / "out.wav";
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"render", in, out, "--set", "W1Gain=1.5"}, "value 1.5 for W1Gain is outside 0..1"},
+        {{"render", in, out, "--set", "=0.5"}, "--set wants NAME=VALUE, got '=0.5'"},
+        {{"render", in, out, "--set", "W1Gain="}, "--set wants NAME=VALUE, got 'W1Gain='"},
+        {{"render", in, out, "--format", "bogus"}, "unknown output format 'bogus' (choose one of wav16"},
+        {{"render", in, out, "--set", "W1Gain=0.7", "W2Gain=0.7"}, "'W2Gain=0.7' is not a file; give --set before each NAME=VALUE"},
+        {{"render", in, out, dir / "third.wav"}, "render takes [IN] OUT, but got 3 names; to render several inputs into a "
+                                                 "folder: kelvorn render IN... -o FOLDER"},
+        {{"render", in, out, "--block", "abc"}, "--block wants a whole number of frames from 1 to 132300, got 'abc'"},
+        {{"render", in, out, "--block", "132301"}, "--block wants a whole number of frames from 1 to 132300, got '132301'"},
+        {{"render", in, out, "--tail", ""}, "--tail wants seconds from 0 to 3600, got ''"},
+        {{"render", in, out, "--tail", "1s"}, "--tail wants seconds from 0 to 3600, got '1s'"},
+        {{"info", "--rate", "fast"}, "--rate wants a sample rate in Hz from 1000 to 768000, got 'fast'"},
+        {{"render", in, out, "--bogus"}, "The following argument was not expected: --bogus"},
+    };
+    for (const auto& [args, message] : cases) {
+        const auto run = runKelvorn(args);
+        EXPECT_EQ(run.status, 2) << message << ": " << run.err;
+        EXPECT_EQ(run.errLines(), 1) << run.err;
+        EXPECT_NE(run.err.find("kelvorn: error: " + message), std::string::npos) << run.err;
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(dir.entries(), (std::vector<std::string>{"in.wav"})) << message;
+    }
+}
+
+// Fault 8: SIGTERM gave 130 instead of 143.
+TEST(ExitStatus, InterruptedBySignalExitsWith128PlusTheSignalAndLeavesNothing) {
+    ScratchDir dir;
+    writeAudio(dir / "in.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 8000, tone(1000, 2, 0.25f));
+    for (const auto& [signal, status] : {std::pair<int, int>{SIGTERM, 143}, {SIGINT, 130}}) {
+        RunOptions options;
+        options.signal = signal;
+        options.signalAfterMs = 300;
+        const auto run = runKelvorn({"render", dir / "in.wav", dir / "out.wav", "--plugin", fakeModule("Drone"), "--tail",
+                                     "3600"},
+                                    options);
+        EXPECT_EQ(run.status, status) << run.err;
+        EXPECT_EQ(run.errLines(), 1) << run.err;
+        EXPECT_NE(run.err.find("kelvorn: error: interrupted; no output was written"), std::string::npos) << run.err;
+        EXPECT_EQ(dir.entries(), (std::vector<std::string>{"in.wav"}));
+    }
+}
+
+// Fault 9: "--tail" said "3 s" where the window is 132300 frames, and the
+// usage line showed "[files(1x)]".
+TEST(Texts, HelpSaysWhatTheCommandDoes) {
+    const auto run = runKelvorn({"render", "--help"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(run.out.find("Usage: kelvorn render [IN] OUT [options]\n       kelvorn render IN... -o FOLDER [options]"),
+              std::string::npos)
+        << run.out;
+    EXPECT_EQ(run.out.find("files("), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("3 s"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("132300 frames for Kelvorn"), std::string::npos) << run.out;
+}
+
+// Fault 9: info showed delays at 44.1 kHz only.
+TEST(Texts, InfoShowsDelaysAtTheRateAskedForAndInSamples) {
+    auto run = runKelvorn({"info", "--program", "Echo", "--rate", "48000"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("Sample rate:    48000 Hz"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("   2   W1Delay           0.560594  772.5625      ms (37083 samples)\n"), std::string::npos)
+        << run.out;
+    run = runKelvorn({"info", "--plugin", gain()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out.find("samples"), std::string::npos) << run.out;  // only Kelvorn's delays are known
+}
+
+TEST(Stdio, StandardInputAndOutput) {
+    ScratchDir dir;
+    const auto in = tone(3000, 2, 0.25f);
+    writeAudio(dir / "in.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 2, 48000, in);
+    // From a file as standard input, and from a pipe (kept in a temporary file).
+    RunOptions fromFile;
+    fromFile.stdinPath = dir / "in.flac";
+    auto run = runKelvorn({"render", "-", dir / "out.wav", "--plugin", gain(), "--tail", "0"}, fromFile);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("from standard input"), std::string::npos) << run.out;
+    auto out = readAudio(dir / "out.wav");
+    EXPECT_EQ(out.frames(), 3000);
+    EXPECT_EQ(out.info.format, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+    ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0600), 0);
+    std::thread writer([&] {
+        std::ofstream p(dir / "pipe", std::ios::binary);
+        p << fileBytes(dir / "in.flac");
+    });
+    RunOptions fromPipe;
+    fromPipe.stdinPath = dir / "pipe";
+    run = runKelvorn({"render", "-", "-", "--plugin", gain(), "--tail", "0", "--json"}, fromPipe);
+    writer.join();
+    ASSERT_EQ(run.status, 0) << run.err;
+    // Audio on stdout: the JSON summary goes to stderr; WAV with the input's sample type.
+    EXPECT_EQ(run.out.compare(0, 4, "RIFF"), 0);
+    EXPECT_EQ(run.err.rfind("{\"output\": \"standard output\", \"input\": \"standard input\"", 0), 0u) << run.err;
+    std::ofstream(dir / "got.wav", std::ios::binary) << run.out;
+    out = readAudio(dir / "got.wav");
+    EXPECT_EQ(out.info.format, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+    EXPECT_EQ(out.info.samplerate, 48000);
+    ASSERT_EQ(out.frames(), 3000);
+    EXPECT_NEAR(out.at(100, 1), 2.0f * in[201], 1e-4f);
+    // An empty standard input holds no audio.
+    run = runKelvorn({"render", "-", dir / "x.wav", "--plugin", gain()});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("cannot read input 'standard input'"), std::string::npos) << run.err;
+}
+
+TEST(Folder, SeveralInputsIntoAFolderUnderTheSameNames) {
+    ScratchDir dir;
+    writeAudio(dir / "a.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, kRate, tone(1000, 2, 0.25f));
+    writeAudio(dir / "b.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_24, 1, 48000, tone(2000, 1, 0.25f));
+    const std::vector<std::string> args{"render", dir / "a.wav", dir / "b.flac", "-o", dir / "out", "--plugin", gain(),
+                                        "--tail", "0"};
+    auto run = runKelvorn(args);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 2) << run.out;
+    EXPECT_EQ(readAudio(dir / "out/a.wav").frames(), 1000);
+    EXPECT_EQ(readAudio(dir / "out/b.flac").info.format, SF_FORMAT_FLAC | SF_FORMAT_PCM_24);
+    // An existing output is replaced only with --overwrite.
+    const std::string before = fileBytes(dir / "out/b.flac");
+    std::ofstream(dir / "out/a.wav") << "keep me";
+    run = runKelvorn(args);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.errLines(), 1) << run.err;
+    EXPECT_NE(run.err.find("output '" + (dir / "out/a.wav") + "' exists; --overwrite replaces it"), std::string::npos) << run.err;
+    EXPECT_EQ(fileBytes(dir / "out/a.wav"), "keep me");
+    auto withOverwrite = args;
+    withOverwrite.push_back("--overwrite");
+    run = runKelvorn(withOverwrite);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(readAudio(dir / "out/a.wav").frames(), 1000);
+    EXPECT_EQ(fileBytes(dir / "out/b.flac"), before);
+    // --format names the container: the names take its extension.
+    run = runKelvorn({"render", dir / "a.wav", dir / "b.flac", "-o", dir / "float", "--plugin", gain(), "--tail", "0",
+                      "--format", "wavfloat", "--json"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(readAudio(dir / "float/b.wav").info.format, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+    EXPECT_EQ(run.out.rfind("[{\"output\": ", 0), 0u) << run.out;
+    // render IN OUT keeps replacing OUT.
+    run = runKelvorn({"render", dir / "a.wav", dir / "out/a.wav", "--plugin", gain(), "--tail", "0"});
+    EXPECT_EQ(run.status, 0) << run.err;
+}
+
+TEST(Scripting, JsonQuietAndVersion) {
+    ScratchDir dir;
+    writeAudio(dir / "in.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, kRate, tone(5000, 2, 0.8f));
+    auto run = runKelvorn({"render", dir / "in.wav", dir / "out.wav", "--plugin", gain(), "--json"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out.rfind("{\"output\": \"" + (dir / "out.wav") + "\"", 0), 0u) << run.out;
+    for (const char* field : {"\"peak_dbfs\": 4.08", "\"over_full_scale_db\": 4.08", "\"clipped\": true",
+                              "\"tail_seconds\": 0,", "\"tail_cap_hit\": false", "\"frames\": 5000,",
+                              "\"warnings\": [\"the output went 4.1 dB over full scale"})
+        EXPECT_NE(run.out.find(field), std::string::npos) << field << "\n" << run.out;
+    EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 1);
+    run = runKelvorn({"render", dir / "in.wav", dir / "out.wav", "--plugin", gain(), "-q", "--program", "Unity"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "");
+    run = runKelvorn({"--version"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "kelvorn 1.0\n");
+    run = runKelvorn({"info", "--json", "--program", "Echo"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    for (const char* field : {"\"unique_id_text\": \"QOVl\"", "\"current_program\": 3",
+                              "{\"index\": 2, \"name\": \"W1Delay\", \"value\": 0.560594022, \"display\": \"840.8843\", "
+                              "\"label\": \"ms\", \"delay_samples\": 37083}"})
+        EXPECT_NE(run.out.find(field), std::string::npos) << field << "\n" << run.out;
+}
+
+TEST(List, ModulesWithTheirIdentityAndTheUnloadableOnes) {
+    const auto run = runKelvorn({"list", fakes()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    for (const std::string& line :
+         {fakes() + "/FakeEcho.so\n    Fake Echo (no vendor), unique ID 'FakE' (1180789573), 2 in, 2 out\n",
+          fakes() + "/FakeOutputs26.so\n    Fake Outputs26 (no vendor), unique ID 'FakO' (1180789583), 2 in, 26 out\n",
+#if defined(__SANITIZE_ADDRESS__)
+          // The sanitizer reports the crash itself and exits with status 1.
+          fakes() + "/FakeCrashOnLoad.so\n    unloadable: ",
+#else
+          fakes() + "/FakeCrashOnLoad.so\n    unloadable: crashed while loading (SIGSEGV)\n",
+#endif
+          fakes() + "/FakeNoEntry.so\n    unloadable: plug-in module '" + fakes() +
+              "/FakeNoEntry.so' has no VSTPluginMain or main entry point\n"})
+        EXPECT_NE(run.out.find(line), std::string::npos) << line << "\n" << run.out;
+    const auto json = runKelvorn({"list", fakes(), "--json"});
+    ASSERT_EQ(json.status, 0) << json.err;
+#if !defined(__SANITIZE_ADDRESS__)
+    EXPECT_NE(json.out.find("\"loadable\": false, \"error\": \"crashed while loading (SIGSEGV)\""), std::string::npos);
+#endif
+}
+
+TEST(List, PluginByNameOrUniqueIdFromTheList) {
+    ScratchDir dir;
+    writeAudio(dir / "in.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, kRate, tone(1000, 2, 0.25f));
+    RunOptions options;
+    options.env = {"VST_PATH=" + fakes(), "HOME=" + dir.path};
+    for (std::string name : {"Fake Echo", "FakE", "FakeEcho"}) {
+        const auto run = runKelvorn({"render", dir / "in.wav", dir / "out.wav", "--plugin", name}, options);
+        ASSERT_EQ(run.status, 0) << name << ": " << run.err;
+        EXPECT_EQ(readAudio(dir / "out.wav").frames(), 2000) << name;  // the echo's tail
+    }
+    // Two modules of one folder with the same name: name one by its path.
+    const auto run = runKelvorn({"info", "--plugin", "FakG"}, options);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("--plugin 'FakG' matches 3 modules"), std::string::npos) << run.err;
+}
