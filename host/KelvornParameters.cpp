@@ -9,7 +9,7 @@
 
 namespace {
 
-// Copies of the effect's mappings (effect/ParameterMapping.h, spec Part 2.1).
+// Copies of the effect's mappings (effect/ParameterMapping.h).
 constexpr std::int32_t kCapacity = 132300;
 bool inCentreBand(float v) { return v > 0.45f && v < 0.55f; }
 float gainFactor(float v) { return inCentreBand(v) ? 1.0f : static_cast<float>(2.0 * static_cast<double>(v)); }

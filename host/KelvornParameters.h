@@ -3,9 +3,9 @@
 // the quantities its display shows (decibels, degrees, milliseconds, pitch
 // factors), so that `--set W1Gain=-6dB` and `info`'s delays in samples work.
 // Everything here applies only when the loaded plug-in's unique ID is
-// 'QOVl'; it mirrors effect/ParameterMapping.h and the parameter table of the
-// spec (Parts 2.1 and 2.2), and is the one place to point at the effect's
-// shared parameter table once there is one. Pure functions; any thread.
+// 'QOVl'; it mirrors effect/ParameterMapping.h and the effect's parameter
+// texts, and is the one place to point at the effect's shared parameter
+// table once there is one. Pure functions; any thread.
 #pragma once
 
 #include <cstdint>
