@@ -44,9 +44,9 @@ inline Settings randomSettings(std::uint32_t seed) {
         return 0.1f * unit(rng);
     };
     Settings s{"random set " + std::to_string(seed), 0, {}};
-    s.changes = {{pInMix, unit(rng)},       {pAngle, unit(rng)},        {pW1Delay, shortDelay()},
-                 {pW1Gain, unit(rng)},      {pW1Pitch, pitch()},        {pW2Enable, unit(rng) < 0.85f ? 1.0f : 0.0f},
-                 {pW2Delay, shortDelay()},  {pW2Gain, unit(rng)},       {pW2Pitch, pitch()}};
+    s.changes = {{kInMix, unit(rng)},       {kAngle, unit(rng)},        {kW1Delay, shortDelay()},
+                 {kW1Gain, unit(rng)},      {kW1Pitch, pitch()},        {kW2Enable, unit(rng) < 0.85f ? 1.0f : 0.0f},
+                 {kW2Delay, shortDelay()},  {kW2Gain, unit(rng)},       {kW2Pitch, pitch()}};
     return s;
 }
 
