@@ -38,9 +38,9 @@ constexpr std::int32_t fourCharacterCode(const char (&code)[5]) {
 }
 inline constexpr std::int32_t kUniqueId = fourCharacterCode("QOVl");
 
-// The LV2 plug-in's identity (its description is generated from these and
-// from the parameter table).
+// The LV2 plug-in's identity (its description is generated from it and
+// from the parameter and program tables); preset N is kLv2PresetPrefix + N.
 inline constexpr char kLv2Uri[] = "urn:qov-technologies:kelvorn";
-inline constexpr char kLv2Binary[] = "Kelvorn.so";
+inline constexpr char kLv2PresetPrefix[] = "urn:qov-technologies:kelvorn:preset:";
 
 }  // namespace kelvorn
