@@ -138,6 +138,7 @@ std::string shellTable() {
     out << "kVendorVersion=" << kVendorVersion << "\n";
     out << "kCapacity=" << kCapacity << "\n";
     out << "kLv2Uri=" << quoted(kLv2Uri) << "\n";
+    out << "kLv2PresetPrefix=" << quoted(kLv2PresetPrefix) << "\n";
     out << "kParamNames=(";
     for (std::int32_t i = 0; i < kNumParams; ++i) out << (i ? " " : "") << kParameters[i].name;
     out << ")\n";
