@@ -16,7 +16,8 @@
 struct EffectProgram {
     // The defaults of the parameter table, named "Default".
     EffectProgram() : name{'D', 'e', 'f', 'a', 'u', 'l', 't'} {
-        for (std::int32_t i = 0; i < kNumParams; ++i) values[i].store(kParameters[i].defaultValue, std::memory_order_relaxed);
+        for (std::int32_t i = 0; i < kNumParams; ++i)
+            values[i].store(kParameters[i].defaultValue, std::memory_order_relaxed);
     }
 
     // Any thread: the stored value of parameter `index` (0..kNumParams-1).

@@ -82,14 +82,13 @@ public:
     void process(const float* inLeft, const float* inRight, float* outLeft, float* outRight,
                  std::int32_t frames);
 
+private:
     // The piece length for the wall settings of one call. With wall 2 on,
     // what wall 2 feeds back into wall 1 is peeked before wall 2 is written,
     // so a piece must not reach past wall 2's delay: then every fed-back
     // sample is wall 2's current reflection, whatever block size the host
     // uses. A delay of 0 feeds back one capacity later at any piece length.
     std::int32_t pieceLength(bool wall2On) const;
-
-private:
     void processPiece(const float* inLeft, const float* inRight, float* outLeft, float* outRight,
                       std::int32_t frames, bool wall2On);
     float live(std::int32_t index) const { return liveValues[index].load(std::memory_order_relaxed); }

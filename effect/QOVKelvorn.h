@@ -13,8 +13,6 @@
 // Each instance owns all of its state; instances share nothing.
 #pragma once
 
-#include <cstdint>
-
 #include "AudioEffectX.h"
 #include "KelvornCore.h"
 
@@ -42,9 +40,6 @@ public:
     bool getVendorString(char* text) override;
     bool getProductString(char* text) override;
     VstInt32 getVendorVersion() override;
-
-    // The piece length of the core for the wall settings of one call.
-    std::int32_t pieceLength(bool wall2On) const { return core.pieceLength(wall2On); }
 
 private:
     KelvornCore core;

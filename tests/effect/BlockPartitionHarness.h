@@ -6,6 +6,7 @@
 #include <random>
 #include <string>
 
+#include "KelvornConstants.h"
 #include "KelvornHarness.h"
 
 namespace partition {
@@ -40,7 +41,7 @@ inline Settings randomSettings(std::uint32_t seed) {
     const auto shortDelay = [&] {
         const float pick = unit(rng);
         if (pick < 0.15f) return 0.0f;
-        if (pick < 0.3f) return 1.5f / 66150.0f;  // one sample
+        if (pick < 0.3f) return 1.5f / kelvorn::kMaxPieceLength;  // one sample
         return 0.1f * unit(rng);
     };
     Settings s{"random set " + std::to_string(seed), 0, {}};

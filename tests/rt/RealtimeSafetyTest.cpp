@@ -12,6 +12,7 @@
 #include <mutex>
 #include <vector>
 
+#include "KelvornConstants.h"
 #include "PluginHost.h"
 #include "RealtimeCheck.h"
 
@@ -37,7 +38,8 @@
 
 namespace {
 
-constexpr VstInt32 kLongestBlock = 132300;
+// The longest block a host may pass in one call: the effect's work length.
+constexpr VstInt32 kLongestBlock = kelvorn::kCapacity;
 
 // Buffers made before any check starts, so that the check sees only the
 // plug-in's own work.
