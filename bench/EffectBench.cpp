@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "DenormalFlush.h"
+#include "KelvornConstants.h"
+#include "PitchShifter.h"
 #include "QOVKelvorn.h"
 #include "WallPath.h"
 
@@ -98,17 +100,17 @@ void BM_WallPathTail(benchmark::State& state) {
     constexpr std::int32_t block = 512;
     std::atomic<float> delay{0.0f}, gain{0.45f}, pitch{0.33333334f};
     static PitchShifter shifter;
-    WallPath wall(delay, gain, pitch, shifter);
-    wall.create(44100);
+    WallPath wall(kelvorn::kCapacity);
+    const WallValues values{delay, gain, pitch};
     auto input = noise(block, 1e-39f, 5);
     std::vector<float> output(block);
     for (auto _ : state) {
         if (flush) {
             ScopedDenormalFlush guard;
-            wall.write(input.data(), block);
+            wall.write(input.data(), block, values, shifter);
             wall.read(output.data(), block);
         } else {
-            wall.write(input.data(), block);
+            wall.write(input.data(), block, values, shifter);
             wall.read(output.data(), block);
         }
         benchmark::DoNotOptimize(output.data());

@@ -10,14 +10,18 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "EffectParameters.h"
-#include "VstInterface.h"
+#include "KelvornConstants.h"
+#include "ParameterTable.h"
 
 struct EffectProgram {
-    EffectProgram();
+    // The defaults of the parameter table, named "Default".
+    EffectProgram() : name{'D', 'e', 'f', 'a', 'u', 'l', 't'} {
+        for (std::int32_t i = 0; i < kNumParams; ++i)
+            values[i].store(kParameters[i].defaultValue, std::memory_order_relaxed);
+    }
 
     // Any thread: the stored value of parameter `index` (0..kNumParams-1).
-    std::atomic<float>& value(std::int32_t index) { return this->*kFields[index]; }
+    std::atomic<float>& value(std::int32_t index) { return values[index]; }
 
     // Main thread: the first 24 characters of text, the rest of the field zero.
     void setName(const char* text) {
@@ -26,23 +30,7 @@ struct EffectProgram {
         for (; i < sizeof name; ++i) name[i] = 0;
     }
 
-    std::atomic<float> inMix{1.0f};
-    std::atomic<float> angle{0.5f};
-    std::atomic<float> w1Delay{0.5f};
-    std::atomic<float> w1Gain{0.5f};
-    std::atomic<float> w1Pitch{kUnityPitchValue};
-    std::atomic<float> w2Enable{0.0f};
-    std::atomic<float> w2Delay{0.5f};
-    std::atomic<float> w2Gain{0.5f};
-    std::atomic<float> w2Pitch{kUnityPitchValue};
+    std::atomic<float> values[kNumParams];
     // Up to 24 characters, the rest zero; a 24-character name has no terminator.
-    char name[kVstMaxProgNameLen];
-
-private:
-    static constexpr std::atomic<float> EffectProgram::*kFields[kNumParams] = {
-        &EffectProgram::inMix,   &EffectProgram::angle,    &EffectProgram::w1Delay,
-        &EffectProgram::w1Gain,  &EffectProgram::w1Pitch,  &EffectProgram::w2Enable,
-        &EffectProgram::w2Delay, &EffectProgram::w2Gain,   &EffectProgram::w2Pitch};
+    char name[kelvorn::kProgramNameLength];
 };
-
-inline EffectProgram::EffectProgram() : name{'D', 'e', 'f', 'a', 'u', 'l', 't'} {}

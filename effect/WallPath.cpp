@@ -4,7 +4,9 @@
 #include <cfloat>
 #include <cmath>
 
+#include "KelvornConstants.h"
 #include "ParameterMapping.h"
+#include "PitchShifter.h"
 
 namespace {
 
@@ -13,30 +15,27 @@ inline float finiteOrZero(float value) { return std::fabs(value) <= FLT_MAX ? va
 
 }  // namespace
 
-void WallPath::create(std::int32_t rate) {
-    sampleRate = rate;
-    capacity = 3 * rate;
-    delayBuffer = std::make_unique_for_overwrite<float[]>(static_cast<std::size_t>(capacity));
-    scratch = std::make_unique_for_overwrite<float[]>(static_cast<std::size_t>(capacity));
+WallPath::WallPath(std::int32_t capacity)
+    : capacity(capacity),
+      delayBuffer(std::make_unique_for_overwrite<float[]>(static_cast<std::size_t>(capacity))),
+      scratch(std::make_unique_for_overwrite<float[]>(static_cast<std::size_t>(capacity))) {
     std::fill_n(delayBuffer.get(), capacity, 0.0f);
-    readPosition = 0;
 }
 
-void WallPath::write(const float* input, std::int32_t count) {
+void WallPath::write(const float* input, std::int32_t count, const WallValues& values, PitchShifter& shifter) {
     float* const block = scratch.get();
     for (std::int32_t i = 0; i < count; ++i) block[i] = finiteOrZero(input[i]);
 
-    const float factor = pitchFactor(pitch.load(std::memory_order_relaxed));
-    if (factor != 1.0f)
-        shifter.shift(factor, count, kPitchFrameSize, static_cast<float>(sampleRate), block, block);
+    const float factor = pitchFactor(values.pitch.load(std::memory_order_relaxed));
+    if (factor != 1.0f) shifter.shift(factor, count, kelvorn::kPitchFrameSize, kelvorn::kPitchStageRate, block, block);
 
-    std::int32_t position = readPosition + delayOffset(capacity, delay.load(std::memory_order_relaxed));
+    std::int32_t position = readPosition + delayOffset(capacity, values.delay.load(std::memory_order_relaxed));
     if (position >= capacity) position -= capacity;
 
     float* const line = delayBuffer.get();
     for (std::int32_t i = 0; i < count; ++i) {
         // The gain is read for every sample so automation takes effect mid-block.
-        const double g = gainFactor(gain.load(std::memory_order_relaxed));
+        const double g = gainFactor(values.gain.load(std::memory_order_relaxed));
         line[position] = finiteOrZero(static_cast<float>(g * static_cast<double>(block[i])));
         if (++position == capacity) position = 0;
     }

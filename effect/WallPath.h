@@ -3,41 +3,44 @@
 // wall's delay offset ahead of the read position; reads return it that many
 // samples later in the stream.
 //
-// Threads: create() runs in the effect's constructor; write, read, peekAdd
-// and clear run on the host's audio thread (clear also from resume on the
-// host's main thread, as the host switches the effect on). The three
-// parameter values are the effect's live atomics, which the host may change
-// from another thread; the record only loads them (relaxed).
+// The wall holds neither its parameter values nor its pitch stage: write()
+// receives both, so one wall can be tested alone with any values and stage.
+//
+// Threads: the constructor runs where the effect is constructed; write,
+// read, peekAdd and clear run on the host's audio thread (clear also from a
+// reset on the host's main thread, as the host switches the effect on). The
+// values handed to write() are the effect's live atomics, which the host may
+// change from another thread; the wall only loads them (relaxed).
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <memory>
 
-#include "PitchShifter.h"
+class PitchShifter;
+
+// The live values one wall reads while it is written: the delay and the pitch
+// once per write, the gain once per sample.
+struct WallValues {
+    const std::atomic<float>& delay;
+    const std::atomic<float>& gain;
+    const std::atomic<float>& pitch;
+};
 
 class WallPath {
 public:
-    // Frame size of the pitch stage for every wall.
-    static constexpr std::int32_t kPitchFrameSize = 8192;
-
-    // Binds the wall to its live values and to its own pitch stage.
-    // Allocates nothing; create() does.
-    WallPath(std::atomic<float>& delay, std::atomic<float>& gain, std::atomic<float>& pitch,
-             PitchShifter& shifter)
-        : delay(delay), gain(gain), pitch(pitch), shifter(shifter) {}
+    // A delay line of `capacity` frames, zeroed, read position 0.
+    // May throw std::bad_alloc.
+    explicit WallPath(std::int32_t capacity);
 
     WallPath(const WallPath&) = delete;
     WallPath& operator=(const WallPath&) = delete;
 
-    // Constructor only: sizes the wall for three seconds at sampleRate
-    // (delay line zeroed, scratch left as allocated). May throw std::bad_alloc.
-    void create(std::int32_t sampleRate);
-
     // Stores count samples (count <= capacity / 2 keeps every reflection
-    // intact). Non-finite samples become 0.0 before they reach the pitch
-    // stage or the delay line. Leaves the read position unchanged.
-    void write(const float* input, std::int32_t count);
+    // intact): pitch-shifted by `shifter` when the pitch value asks for it,
+    // then scaled by the gain. Non-finite samples become 0.0 before they reach
+    // the pitch stage or the delay line. Leaves the read position unchanged.
+    void write(const float* input, std::int32_t count, const WallValues& values, PitchShifter& shifter);
     // The next count samples of the delay line; advances the read position.
     void read(float* output, std::int32_t count);
     // output[i] = input[i] + what the i-th step of a read would return now.
@@ -50,13 +53,8 @@ public:
     std::int32_t getReadPosition() const { return readPosition; }
 
 private:
-    std::int32_t sampleRate = 0;
-    std::atomic<float>& delay;
-    std::atomic<float>& gain;
-    std::atomic<float>& pitch;
+    std::int32_t capacity;
     std::unique_ptr<float[]> delayBuffer;
     std::unique_ptr<float[]> scratch;  // freed before delayBuffer
-    std::int32_t capacity = 0;
     std::int32_t readPosition = 0;
-    PitchShifter& shifter;
 };

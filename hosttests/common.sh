@@ -4,19 +4,14 @@
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 
-# What every host must see of the module.
-kName="QOV - Kelvorn"
-kVendor="QOV Technologies"
-kUniqueId=1364153964          # 'QOVl'
-kUniqueIdHex=0x514f566c
+# What every host must see of the plug-in: names, unique ID, parameters and
+# programs come from the effect's tables, which the build writes as shell
+# variables (kelvorn-table.sh in the build folder; run.sh names it).
+# shellcheck source=/dev/null
+source "${KELVORN_TABLE:?run through hosttests/run.sh, which names kelvorn-table.sh of the build}"
 kInputs=2
 kOutputs=2
 kVstVersion=2400
-kVendorVersion=1000
-kParamNames=(InMix Angle W1Delay W1Gain W1Pitch W2Enable W2Delay W2Gain W2Pitch)
-kProgramNames=("Default" "3D Reverb" "Walking Up" "Echo" "Talking to Myself"
-  "Extra 1" "Extra 2" "Extra 3" "Extra 4" "Extra 5" "Extra 6" "Extra 7" "Extra 8"
-  "Extra 9" "Extra 10" "Extra 11")
 
 failures=0
 

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The host-compatibility stage on a Debian 12 machine: installs the hosts it
-# needs (Ardour, Qtractor, MusE), brings the build up to date and checks what
-# each host makes of the module. The work files stay behind when a check fails.
+# needs (Ardour, Qtractor, MusE; the LV2 tools come with the build's
+# packages), brings the build up to date and checks what each host makes of
+# the VST module and of the LV2 bundle. The work files stay behind when a
+# check fails.
 # Usage: scripts/test-hosts.sh [BUILD_DIR]   (default: build)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"

@@ -189,11 +189,7 @@ bool AudioEffect::isOutputConnected(VstInt32 output) {
 }
 
 void AudioEffect::dB2string(float value, char* text, VstInt32 maxLen) {
-    if (value <= 0.0f) {
-        copyText(text, "-oo", maxLen);
-        return;
-    }
-    float2string(decibelsOf(value), text, maxLen);
+    formatDecibels(value, text, maxLen, [this](float db, char* t, VstInt32 n) { float2string(db, t, n); });
 }
 
 void AudioEffect::Hz2string(float samples, char* text, VstInt32 maxLen) {

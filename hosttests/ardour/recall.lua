@@ -21,7 +21,10 @@ local plugin = pi:plugin(0)
 print("recall: plugin " .. plugin:name())
 print("recall: unique-id " .. plugin:unique_id())
 print("recall: preset " .. plugin:last_preset().label)
+-- The control inputs, in order (an LV2 plug-in's audio ports come first).
 for i = 0, plugin:parameter_count() - 1 do
+  local port, refs = plugin:nth_parameter(i, false)
+  if not refs[2] or not plugin:parameter_is_input(port) then break end
   print(string.format("recall: param %d %.9g", i, ARDOUR.LuaAPI.get_plugin_insert_param(pi, i)))
 end
 -- Lua's references to routes must go before the session does: collected

@@ -2,11 +2,15 @@
 -- track, selects a program, sets parameters by index and exports, all in
 -- this one process: a plug-in that fails to load in a later run would be
 -- replaced by a silent pass-through and the export would still succeed.
--- Usage: ardour7-lua render.lua SESSION_DIR SESSION_NAME UNIQUE_ID PROGRAM
---        EXPORT_DIR PRESET_UUID [INDEX=VALUE ...]
+-- Usage: ardour7-lua render.lua SESSION_DIR SESSION_NAME TYPE ID PROGRAM_URI
+--        EXPORT_DIR EXPORT_PRESET_UUID [INDEX=VALUE ...]
+-- TYPE is LXVST (ID the unique ID in decimal) or LV2 (ID the plug-in's URI);
+-- PROGRAM_URI is the preset to load as Ardour lists it, or - for none;
+-- INDEX counts the plug-in's control inputs from 0.
 -- Prints "render:" lines that the calling script checks; with RENDER_SAVE=1
 -- in the environment it then saves the session for the recall check.
-local dir, name, id, program, outdir, preset = arg[1], arg[2], arg[3], tonumber(arg[4]), arg[5], arg[6]
+local dir, name, kind, id, program, outdir, preset = arg[1], arg[2], arg[3], arg[4], arg[5], arg[6], arg[7]
+local firstChange = 8
 
 -- Line by line, so that what was reported survives a crash at teardown.
 io.stdout:setvbuf("line")
@@ -16,7 +20,7 @@ assert(load_session(dir, name), "could not load the session")
 local track = Session:route_by_name("in")
 assert(not track:isnil(), "no track named in")
 
-local proc = ARDOUR.LuaAPI.new_plugin(Session, id, ARDOUR.PluginType.LXVST, "")
+local proc = ARDOUR.LuaAPI.new_plugin(Session, id, ARDOUR.PluginType[kind], "")
 if proc:isnil() then
   print("render: plugin-missing")
   close_session()
@@ -32,25 +36,32 @@ print("render: maker " .. plugin:maker())
 for ps in plugin:get_info():get_presets(false):iter() do
   print("render: preset " .. ps.uri .. " " .. ps.label)
 end
+-- The control inputs, in order: the n-th parameter's port (an LV2 plug-in's
+-- audio ports come first).
+local controls = {}
 for i = 0, plugin:parameter_count() - 1 do
-  print(string.format("render: param-name %d %s", i, plugin:parameter_label(i)))
+  local port, refs = plugin:nth_parameter(i, false)
+  if not refs[2] or not plugin:parameter_is_input(port) then break end
+  controls[#controls + 1] = port
+end
+for i, port in ipairs(controls) do
+  print(string.format("render: param-name %d %s", i - 1, plugin:parameter_label(port)))
 end
 
-if program >= 0 then
-  local wanted = string.format("VST:%s:%04d", id, program)
+if program ~= "-" then
   local found = nil
   for ps in plugin:get_info():get_presets(false):iter() do
-    if ps.uri == wanted then found = ps end
+    if ps.uri == program then found = ps end
   end
-  assert(found, "no program " .. wanted)
+  assert(found, "no program " .. program)
   print("render: program " .. program .. " " .. found.label)
   plugin:load_preset(found)
 end
-for i = 7, #arg do
+for i = firstChange, #arg do
   local index, value = arg[i]:match("^(%d+)=(.+)$")
   ARDOUR.LuaAPI.set_plugin_insert_param(pi, tonumber(index), tonumber(value))
 end
-for i = 0, plugin:parameter_count() - 1 do
+for i = 0, #controls - 1 do
   print(string.format("render: param %d %.9g", i, ARDOUR.LuaAPI.get_plugin_insert_param(pi, i)))
 end
 

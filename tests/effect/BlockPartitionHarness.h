@@ -6,6 +6,7 @@
 #include <random>
 #include <string>
 
+#include "KelvornConstants.h"
 #include "KelvornHarness.h"
 
 namespace partition {
@@ -40,13 +41,13 @@ inline Settings randomSettings(std::uint32_t seed) {
     const auto shortDelay = [&] {
         const float pick = unit(rng);
         if (pick < 0.15f) return 0.0f;
-        if (pick < 0.3f) return 1.5f / 66150.0f;  // one sample
+        if (pick < 0.3f) return 1.5f / kelvorn::kMaxPieceLength;  // one sample
         return 0.1f * unit(rng);
     };
     Settings s{"random set " + std::to_string(seed), 0, {}};
-    s.changes = {{pInMix, unit(rng)},       {pAngle, unit(rng)},        {pW1Delay, shortDelay()},
-                 {pW1Gain, unit(rng)},      {pW1Pitch, pitch()},        {pW2Enable, unit(rng) < 0.85f ? 1.0f : 0.0f},
-                 {pW2Delay, shortDelay()},  {pW2Gain, unit(rng)},       {pW2Pitch, pitch()}};
+    s.changes = {{kInMix, unit(rng)},       {kAngle, unit(rng)},        {kW1Delay, shortDelay()},
+                 {kW1Gain, unit(rng)},      {kW1Pitch, pitch()},        {kW2Enable, unit(rng) < 0.85f ? 1.0f : 0.0f},
+                 {kW2Delay, shortDelay()},  {kW2Gain, unit(rng)},       {kW2Pitch, pitch()}};
     return s;
 }
 

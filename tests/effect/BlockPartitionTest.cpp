@@ -13,10 +13,10 @@ TEST_F(BlockPartition, EveryPartitionGivesTheSameBits) {
     for (VstInt32 program = 0; program <= 4; ++program)
         cases.push_back({"program " + std::to_string(program), program, {}});
     // 3D Reverb with wall 2 shifting too, and everything at short delays
-    cases.push_back({"3D Reverb, both walls shifting", 1, {{pW1Pitch, 0.9f}, {pW2Pitch, 0.05f}}});
+    cases.push_back({"3D Reverb, both walls shifting", 1, {{kW1Pitch, 0.9f}, {kW2Pitch, 0.05f}}});
     cases.push_back({"both walls shifting, loud", 0,
-                     {{pAngle, 0.3f}, {pW1Delay, 0.03f}, {pW1Gain, 0.3f}, {pW1Pitch, 0.9f}, {pW2Enable, 1.0f},
-                      {pW2Delay, 0.04f}, {pW2Gain, 0.3f}, {pW2Pitch, 0.05f}}});
+                     {{kAngle, 0.3f}, {kW1Delay, 0.03f}, {kW1Gain, 0.3f}, {kW1Pitch, 0.9f}, {kW2Enable, 1.0f},
+                      {kW2Delay, 0.04f}, {kW2Gain, 0.3f}, {kW2Pitch, 0.05f}}});
     for (std::uint32_t seed = 1; seed <= 6; ++seed) cases.push_back(randomSettings(seed));
 #ifdef KELVORN_SHORT_STREAMS
     const StereoSignal in = testStream(10000, 1);
@@ -44,7 +44,7 @@ TEST_F(BlockPartition, NullBuffersAreACallOfNoFrames) {
     float* nullRight[2] = {left, nullptr};
     std::memset(outLeft, 0x7f, sizeof outLeft);
     std::memset(outRight, 0x7f, sizeof outRight);
-    instance.setParameter(pW1Delay, 0.0f);  // a reflection in the same call, if anything ran
+    instance.setParameter(kW1Delay, 0.0f);  // a reflection in the same call, if anything ran
     instance.processReplacing(nullptr, outputs, 64);
     instance.processReplacing(inputs, nullptr, 64);
     instance.processReplacing(nullLeft, outputs, 64);

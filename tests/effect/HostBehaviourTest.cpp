@@ -29,7 +29,7 @@ protected:
         plugin.dispatch(effSetSampleRate, 0, 0, nullptr, sampleRate);
         plugin.dispatch(effSetBlockSize, 0, kBlock);
         plugin.dispatch(effSetProgram, 0, 3);
-        plugin.setParameter(pAngle, 0.25f);
+        plugin.setParameter(kAngle, 0.25f);
     }
 
     // The well-behaved host.

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "ParameterTable.h"  // parameter numbers as the host sees them
 #include "PluginHost.h"
 
 struct StereoSignal {
@@ -16,8 +17,6 @@ struct StereoSignal {
     std::size_t size() const { return left.size(); }
 };
 
-// Parameter numbers as the host sees them.
-enum : VstInt32 { pInMix, pAngle, pW1Delay, pW1Gain, pW1Pitch, pW2Enable, pW2Delay, pW2Gain, pW2Pitch };
 
 class KelvornHarness : public ::testing::Test {
 protected:

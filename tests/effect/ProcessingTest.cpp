@@ -30,13 +30,13 @@ TEST_F(Processing, DefaultProgramReturnsTheImpulseOnceAfter750ms) {
 TEST_F(Processing, DelaysStayFixedInSamplesWhenTheHostChangesRate) {
     instance.dispatch(effSetSampleRate, 0, 0, nullptr, 48000.0f);
     instance.dispatch(effSetBlockSize, 0, 4096);
-    instance.setParameter(pW1Delay, 1.0f);
+    instance.setParameter(kW1Delay, 1.0f);
     const StereoSignal out = run(impulse(66150 + 10), 4096);
     EXPECT_EQ(nonZeroFrames(out), (std::vector<std::size_t>{0, 66150}));
 }
 
 TEST_F(Processing, InMixZeroSilencesOnlyTheDryPath) {
-    instance.setParameter(pInMix, 0.0f);
+    instance.setParameter(kInMix, 0.0f);
     const StereoSignal out = run(impulse(kD + 100, 1.0f, 0.7f), 512);
     EXPECT_EQ(nonZeroFrames(out), (std::vector<std::size_t>{kD}));
     EXPECT_EQ(out.left[kD], 1.0f);
@@ -44,8 +44,8 @@ TEST_F(Processing, InMixZeroSilencesOnlyTheDryPath) {
 }
 
 TEST_F(Processing, RightInputOnlyPassesDryAndReachesNoWall) {
-    instance.setParameter(pInMix, 0.5f);
-    instance.setParameter(pW2Enable, 1.0f);
+    instance.setParameter(kInMix, 0.5f);
+    instance.setParameter(kW2Enable, 1.0f);
     StereoSignal in(kCapacity + 10);
     in.right[0] = 1.0f;
     in.right[7] = -0.25f;
@@ -57,7 +57,7 @@ TEST_F(Processing, RightInputOnlyPassesDryAndReachesNoWall) {
 }
 
 TEST_F(Processing, WallLoopKeepsReturningWithoutDecay) {
-    instance.setParameter(pW2Enable, 1.0f);
+    instance.setParameter(kW2Enable, 1.0f);
     const StereoSignal out = run(impulse(5 * kD + 100), 512);
     EXPECT_EQ(nonZeroFrames(out), (std::vector<std::size_t>{0, kD, 2 * kD, 3 * kD, 4 * kD, 5 * kD}));
     for (std::size_t k = 1; k <= 5; ++k) {
@@ -75,8 +75,8 @@ TEST_F(Processing, AnglePlacesBothWallsOnOppositeSides) {
     };
     for (const Case& c : cases) {
         PluginInstance fresh(module);
-        fresh.setParameter(pW2Enable, 1.0f);
-        fresh.setParameter(pAngle, c.angle);
+        fresh.setParameter(kW2Enable, 1.0f);
+        fresh.setParameter(kAngle, c.angle);
         const StereoSignal out = runOn(fresh, impulse(2 * kD + 10), {4096});
         EXPECT_EQ(out.left[kD], c.w1Left) << c.angle;
         EXPECT_EQ(out.right[kD], c.w1Right) << c.angle;
@@ -86,9 +86,9 @@ TEST_F(Processing, AnglePlacesBothWallsOnOppositeSides) {
 }
 
 TEST_F(Processing, Wall2WithNoDelaySoundsWithWall1AndFeedsBackOneCapacityLater) {
-    instance.setParameter(pW2Enable, 1.0f);
-    instance.setParameter(pW2Delay, 0.0f);
-    instance.setParameter(pAngle, 0.0f);  // wall 1 left only, wall 2 right only
+    instance.setParameter(kW2Enable, 1.0f);
+    instance.setParameter(kW2Delay, 0.0f);
+    instance.setParameter(kAngle, 0.0f);  // wall 1 left only, wall 2 right only
     const StereoSignal out = run(impulse(kCapacity + 2 * kD + 10), 512);
     // Wall 2's copy is peeked one capacity after it was written, and comes
     // back from wall 1 a delay after that.
@@ -145,12 +145,12 @@ TEST_F(Processing, EmptyBlocksTouchNothing) {
 }
 
 TEST_F(Processing, Wall2SwitchedOffAndOnAgainReturnsWhatItHeld) {
-    instance.setParameter(pW2Enable, 1.0f);
+    instance.setParameter(kW2Enable, 1.0f);
     StereoSignal first = run(impulse(40000), 500);  // wall 1 has passed the impulse into wall 2
     EXPECT_EQ(nonZeroFrames(first), (std::vector<std::size_t>{0, kD}));
-    instance.setParameter(pW2Enable, 0.0f);
+    instance.setParameter(kW2Enable, 0.0f);
     EXPECT_TRUE(nonZeroFrames(silence(50000)).empty());
-    instance.setParameter(pW2Enable, 0.5f);  // exactly 0.5 is on
+    instance.setParameter(kW2Enable, 0.5f);  // exactly 0.5 is on
     // Wall 2 stood at 40000 and holds the impulse at 2D = 66150.
     const StereoSignal out = silence(2 * kD - 40000 + kD + 10);
     const std::size_t back = 2 * kD - 40000;
@@ -173,8 +173,8 @@ TEST_F(Processing, LongBlocksKeepEveryDelayExact) {
     struct Case { float delay; std::size_t offset; };
     for (const Case c : {Case{0.560594f, 37083}, Case{1.0f, 66150}, Case{0.0f, 0}}) {
         PluginInstance fresh(module);
-        fresh.setParameter(pW1Delay, c.delay);
-        fresh.setParameter(pAngle, 0.0f);
+        fresh.setParameter(kW1Delay, c.delay);
+        fresh.setParameter(kAngle, 0.0f);
         std::mt19937 rng(3);
         std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
         StereoSignal in(1000 + 132300 + 150000);
@@ -206,8 +206,8 @@ TEST_F(Processing, OneBlockOfFullCapacityDoesNotHearItsOwnFuture) {
 TEST_F(Processing, NonFiniteSamplesNeverEnterTheWalls) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
-    instance.setParameter(pW2Enable, 1.0f);
-    instance.setParameter(pW1Gain, 1.0f);  // gain factor 2: 3e38 overflows
+    instance.setParameter(kW2Enable, 1.0f);
+    instance.setParameter(kW1Gain, 1.0f);  // gain factor 2: 3e38 overflows
     StereoSignal in(3 * kD + 200);
     in.left[0] = nan;
     in.left[1] = inf;
@@ -229,9 +229,9 @@ TEST_F(Processing, NonFiniteSamplesNeverEnterTheWalls) {
 // A burst that overflows the pitch stage's transform costs at most the
 // reflections of that stretch: later sound is reflected again.
 TEST_F(Processing, PitchStageRecoversFromAnOverflowingBurst) {
-    instance.setParameter(pW1Pitch, 0.6f);
-    instance.setParameter(pW1Delay, 0.0f);
-    instance.setParameter(pInMix, 0.0f);
+    instance.setParameter(kW1Pitch, 0.6f);
+    instance.setParameter(kW1Delay, 0.0f);
+    instance.setParameter(kInMix, 0.0f);
     const std::size_t frames = sizeof(void*) == 4 ? 16384 : 60000;  // the 32-bit run is emulated
     StereoSignal in(frames);
     for (std::size_t i = 0; i < 512; ++i) in.left[i] = (i % 2 ? 6e37f : -6e37f);
@@ -257,7 +257,7 @@ TEST_F(Processing, ParameterChangesDuringProcessingAreSafe) {
             if (n % 50 == 0) instance.dispatch(effSetProgram, 0, static_cast<VstIntPtr>((n / 50) % 16));
             const auto index = static_cast<VstInt32>(n % 9);
             // Keep the pitch stage mostly idle so the emulated 32-bit run stays short.
-            const float v = (index == pW1Pitch || index == pW2Pitch) ? 0.33333334f : values[n % 9];
+            const float v = (index == kW1Pitch || index == kW2Pitch) ? 0.33333334f : values[n % 9];
             instance.setParameter(index, v);
         }
     });

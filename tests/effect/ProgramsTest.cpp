@@ -57,11 +57,11 @@ TEST_F(Programs, PresetsHoldTheirValuesAndNames) {
 }
 
 TEST_F(Programs, EditsStayWithTheirProgram) {
-    instance.setParameter(pW1Gain, 0.7f);
+    instance.setParameter(kW1Gain, 0.7f);
     setProgram(1);
-    EXPECT_EQ(instance.getParameter(pW1Gain), 0.151524f);
+    EXPECT_EQ(instance.getParameter(kW1Gain), 0.151524f);
     setProgram(0);
-    EXPECT_EQ(instance.getParameter(pW1Gain), 0.7f);
+    EXPECT_EQ(instance.getParameter(kW1Gain), 0.7f);
 }
 
 TEST_F(Programs, InvalidIndicesAndProgramNumbersChangeNothing) {
@@ -112,19 +112,19 @@ TEST_F(Programs, OutOfRangeValuesAreKeptButClampedWhereTheyPlaceSamples) {
     for (const Case c : {Case{-1.0f, 0}, Case{-inf, 0}, Case{nan, 0}, Case{2.0f, 66150}, Case{inf, 66150},
                          Case{1e30f, 66150}}) {
         PluginInstance fresh(module);
-        for (VstInt32 index : {pW1Delay, pW2Delay}) fresh.setParameter(index, c.delay);
-        for (VstInt32 index : {pW1Pitch, pW2Pitch, pAngle, pInMix}) fresh.setParameter(index, c.delay);
-        for (VstInt32 index : {pW1Delay, pW1Pitch, pAngle, pInMix}) {
+        for (VstInt32 index : {kW1Delay, kW2Delay}) fresh.setParameter(index, c.delay);
+        for (VstInt32 index : {kW1Pitch, kW2Pitch, kAngle, kInMix}) fresh.setParameter(index, c.delay);
+        for (VstInt32 index : {kW1Delay, kW1Pitch, kAngle, kInMix}) {
             const float back = fresh.getParameter(index);
             if (std::isnan(c.delay)) EXPECT_TRUE(std::isnan(back));
             else EXPECT_EQ(back, c.delay);
         }
         // Pitch stays unshifted so the reflection is a plain copy.
-        for (VstInt32 index : {pW1Pitch, pW2Pitch, pAngle, pInMix}) fresh.setParameter(index, 0.5f);
-        fresh.setParameter(pW1Pitch, kThird);
-        fresh.setParameter(pW2Pitch, kThird);
-        fresh.setParameter(pInMix, 0.0f);
-        fresh.setParameter(pW2Enable, c.delay);  // NaN counts as on; 2.0 and infinity too
+        for (VstInt32 index : {kW1Pitch, kW2Pitch, kAngle, kInMix}) fresh.setParameter(index, 0.5f);
+        fresh.setParameter(kW1Pitch, kThird);
+        fresh.setParameter(kW2Pitch, kThird);
+        fresh.setParameter(kInMix, 0.0f);
+        fresh.setParameter(kW2Enable, c.delay);  // NaN counts as on; 2.0 and infinity too
         const StereoSignal out = runOn(fresh, impulse(c.offset + 10), {4096});
         const bool wall2On = !(c.delay < 0.5f);
         std::vector<std::size_t> expected{c.offset};
@@ -144,7 +144,7 @@ TEST_F(Programs, ExtremeValuesEverywhereKeepProcessingFinite) {
         for (VstInt32 i = 0; i < 9; ++i) {
             EXPECT_FALSE(fresh.text(effGetParamDisplay, i).empty()) << v << " " << i;
         }
-        fresh.setParameter(pInMix, 1.0f);
+        fresh.setParameter(kInMix, 1.0f);
         StereoSignal in(1024);
         for (std::size_t i = 0; i < in.size(); ++i) in.left[i] = std::sin(0.05f * static_cast<float>(i));
         const StereoSignal out = runOn(fresh, in, {256});

@@ -58,17 +58,17 @@ TEST_F(Texts, DisplaysAtTheMappingsEdges) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     struct Case { VstInt32 index; float value; const char* text; };
     const Case cases[] = {
-        {pAngle, 0.0f, "-90.0000"},   {pAngle, 0.25f, "-45.0000"}, {pAngle, 0.45f, "-9.00000"},
-        {pAngle, 0.46f, "0.000000"},  {pAngle, 0.54f, "0.000000"}, {pAngle, 0.55f, "9.000001"},
-        {pAngle, 1.0f, "90.00000"},   {pAngle, 7.0f, "90.00000"},  {pAngle, nan, "-90.0000"},
-        {pW1Delay, 0.0f, "0.000000"}, {pW1Delay, 1.0f, "1500.000"}, {pW1Delay, 5.0f, "1500.000"},
-        {pW2Delay, 0.08f, "119.9773"}, {pW2Delay, -1.0f, "0.000000"},
-        {pW1Gain, 0.5f, "0.000000"},  {pW1Gain, 1.0f, "6.020600"}, {pW1Gain, 0.0f, "-oo"},
-        {pW2Gain, nan, "-oo"},
-        {pW1Pitch, 0.33333334f, "1.000000"}, {pW1Pitch, 1.0f, "2.000000"}, {pW1Pitch, 0.0f, "0.500000"},
-        {pW2Pitch, 100.0f, "2.000000"}, {pW2Pitch, nan, "0.500000"},
-        {pW2Enable, 0.5f, "On"},      {pW2Enable, 0.49999997f, "Off"}, {pW2Enable, nan, "On"},
-        {pInMix, 0.0f, "-oo"},        {pInMix, nan, "-oo"},         {pInMix, 0.5f, "-6.02060"},
+        {kAngle, 0.0f, "-90.0000"},   {kAngle, 0.25f, "-45.0000"}, {kAngle, 0.45f, "-9.00000"},
+        {kAngle, 0.46f, "0.000000"},  {kAngle, 0.54f, "0.000000"}, {kAngle, 0.55f, "9.000001"},
+        {kAngle, 1.0f, "90.00000"},   {kAngle, 7.0f, "90.00000"},  {kAngle, nan, "-90.0000"},
+        {kW1Delay, 0.0f, "0.000000"}, {kW1Delay, 1.0f, "1500.000"}, {kW1Delay, 5.0f, "1500.000"},
+        {kW2Delay, 0.08f, "119.9773"}, {kW2Delay, -1.0f, "0.000000"},
+        {kW1Gain, 0.5f, "0.000000"},  {kW1Gain, 1.0f, "6.020600"}, {kW1Gain, 0.0f, "-oo"},
+        {kW2Gain, nan, "-oo"},
+        {kW1Pitch, 0.33333334f, "1.000000"}, {kW1Pitch, 1.0f, "2.000000"}, {kW1Pitch, 0.0f, "0.500000"},
+        {kW2Pitch, 100.0f, "2.000000"}, {kW2Pitch, nan, "0.500000"},
+        {kW2Enable, 0.5f, "On"},      {kW2Enable, 0.49999997f, "Off"}, {kW2Enable, nan, "On"},
+        {kInMix, 0.0f, "-oo"},        {kInMix, nan, "-oo"},         {kInMix, 0.5f, "-6.02060"},
     };
     for (const Case& c : cases) {
         instance.setParameter(c.index, c.value);

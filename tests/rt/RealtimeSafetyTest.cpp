@@ -5,14 +5,21 @@
 // 0 frames up to the longest block, in place and out of place.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
 #include <mutex>
 #include <vector>
 
+#include "KelvornConstants.h"
 #include "PluginHost.h"
 #include "RealtimeCheck.h"
+
+#ifdef KELVORN_LV2_BINARY
+#include <dlfcn.h>
+#include <lv2/core/lv2.h>
+#endif
 
 #if defined(__x86_64__) && defined(__linux__)
 #include <linux/audit.h>
@@ -31,7 +38,8 @@
 
 namespace {
 
-constexpr VstInt32 kLongestBlock = 132300;
+// The longest block a host may pass in one call: the effect's work length.
+constexpr VstInt32 kLongestBlock = kelvorn::kCapacity;
 
 // Buffers made before any check starts, so that the check sees only the
 // plug-in's own work.
@@ -92,6 +100,72 @@ TEST_F(RealtimeSafety, ProcessingAndParameterChangesAllocateAndLockNothing) {
     EXPECT_EQ(counts.releases, 0);
     EXPECT_EQ(counts.locks, 0);
 }
+
+#ifdef KELVORN_LV2_BINARY
+
+// The LV2 binary's run, which declares itself hard-real-time capable: with
+// controls changing (inside and outside 0..1), both pitch stages, every kind
+// of buffer sharing (the left output on the right input takes the path that
+// copies the input aside) and blocks up to beyond the longest piece.
+class Lv2RealtimeSafety : public ::testing::Test {
+protected:
+    Lv2RealtimeSafety() {
+        handle = dlopen(KELVORN_LV2_BINARY, RTLD_NOW | RTLD_LOCAL);
+        if (!handle) return;
+        const auto entry = reinterpret_cast<const LV2_Descriptor* (*)(uint32_t)>(dlsym(handle, "lv2_descriptor"));
+        descriptor = entry ? entry(0) : nullptr;
+        if (!descriptor) return;
+        const LV2_Feature* none[] = {nullptr};
+        instance = descriptor->instantiate(descriptor, 48000.0, KELVORN_LV2_BUNDLE, none);
+        for (uint32_t i = 0; i < 9; ++i) descriptor->connect_port(instance, 4 + i, &controls[i]);
+        descriptor->activate(instance);
+    }
+    ~Lv2RealtimeSafety() override {
+        if (instance) descriptor->cleanup(instance);
+        if (handle) dlclose(handle);
+    }
+
+    void run(float* inL, float* inR, float* outL, float* outR, uint32_t frames) {
+        float* ports[4] = {inL, inR, outL, outR};
+        for (uint32_t port = 0; port < 4; ++port) descriptor->connect_port(instance, port, ports[port]);
+        descriptor->run(instance, frames);
+    }
+
+    void exercise() {
+        const float values[] = {0.0f, 0.5f, 0.9f, 1.0f, -1.0f, 2.0f, std::numeric_limits<float>::quiet_NaN()};
+        for (float v : values) {
+            controls.fill(v);
+            run(b.inL.data(), b.inR.data(), b.outL.data(), b.outR.data(), 256);
+        }
+        controls = {1.0f, 0.2f, 0.1f, 0.2f, 0.8f, 1.0f, 0.05f, 0.2f, 0.1f};  // wall 2 on, both stages shifting
+        for (uint32_t frames : {0u, 1u, 511u, 4096u, 10000u}) {
+            run(b.inL.data(), b.inR.data(), b.outL.data(), b.outR.data(), frames);
+            run(b.inL.data(), b.inR.data(), b.inL.data(), b.inR.data(), frames);  // in place
+            run(b.inL.data(), b.inR.data(), b.inR.data(), b.inL.data(), frames);  // crossed: a copy aside
+        }
+        controls[4] = controls[8] = 1.0f / 3.0f;
+        run(b.inL.data(), b.inR.data(), b.outL.data(), b.outR.data(), kLongestBlock);
+    }
+
+    void* handle = nullptr;
+    const LV2_Descriptor* descriptor = nullptr;
+    LV2_Handle instance = nullptr;
+    std::array<float, 9> controls{};
+    Buffers b;
+};
+
+TEST_F(Lv2RealtimeSafety, RunAllocatesAndLocksNothing) {
+    ASSERT_NE(instance, nullptr) << dlerror();
+    exercise();
+    armRealtimeCheck();
+    exercise();
+    const RealtimeCounts counts = disarmRealtimeCheck();
+    EXPECT_EQ(counts.allocations, 0);
+    EXPECT_EQ(counts.releases, 0);
+    EXPECT_EQ(counts.locks, 0);
+}
+
+#endif
 
 TEST(RealtimeCheck, CountsAllocationsAndLocksOnlyWhileArmed) {
     std::mutex outside;
@@ -175,6 +249,16 @@ TEST_F(RealtimeSafety, ProcessingAndParameterChangesMakeNoSystemCall) {
     if (first == -2) GTEST_SKIP() << "this kernel refuses seccomp filters";
     EXPECT_EQ(first, -1) << "first system call: " << first;
 }
+
+#ifdef KELVORN_LV2_BINARY
+TEST_F(Lv2RealtimeSafety, RunMakesNoSystemCall) {
+    ASSERT_NE(instance, nullptr);
+    exercise();
+    const long first = firstSystemCallIn([this] { exercise(); });
+    if (first == -2) GTEST_SKIP() << "this kernel refuses seccomp filters";
+    EXPECT_EQ(first, -1) << "first system call: " << first;
+}
+#endif
 
 #endif
 

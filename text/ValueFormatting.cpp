@@ -17,14 +17,14 @@ char digitOf(double d) {
 
 }  // namespace
 
-void copyText(char* text, const char* src, VstInt32 maxLen) {
+void copyText(char* text, const char* src, std::int32_t maxLen) {
     if (maxLen < 0) return;
-    VstInt32 i = 0;
+    std::int32_t i = 0;
     for (; i < maxLen && src[i] != 0; ++i) text[i] = src[i];
     text[i] = 0;
 }
 
-void formatFloat(float value, char* text, VstInt32 maxLen) {
+void formatFloat(float value, char* text, std::int32_t maxLen) {
     double v = value;  // exact widening; all arithmetic below is in double
     if (std::isnan(v)) {
         // floor and fmod of a NaN give NaN digits that no integer can hold.
@@ -83,21 +83,21 @@ void formatFloat(float value, char* text, VstInt32 maxLen) {
     copyText(text + head, fraction, maxLen - head);
 }
 
-void formatInteger(VstInt32 value, char* text, VstInt32 maxLen) {
+void formatInteger(std::int32_t value, char* text, std::int32_t maxLen) {
     if (value >= 100000000 || value < -999999999) return copyText(text, kHuge, maxLen);
     if (value == 0) return copyText(text, "0", maxLen);
 
     char full[16];
     int len = 0;
     // value > -10^9 here, so its magnitude never overflows (INT_MIN included above).
-    VstInt32 rest = value;
+    std::int32_t rest = value;
     if (value < 0) {
         full[len++] = '-';
         rest = -value;
     }
     bool started = false;
-    for (VstInt32 place = 100000000; place >= 1; place /= 10) {
-        const VstInt32 digit = rest / place;
+    for (std::int32_t place = 100000000; place >= 1; place /= 10) {
+        const std::int32_t digit = rest / place;
         rest -= digit * place;
         if (digit != 0) started = true;
         if (started) full[len++] = static_cast<char>('0' + digit);

@@ -1,0 +1,188 @@
+#include "KelvornCore.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "DenormalFlush.h"
+#include "ParameterMapping.h"
+#include "ProgramTable.h"
+#include "StereoPlacement.h"
+#include "ValueFormatting.h"
+
+using namespace kelvorn;
+
+namespace {
+
+std::unique_ptr<float[]> makeWorkBlock() {
+    return std::make_unique_for_overwrite<float[]>(static_cast<std::size_t>(kMaxPieceLength));
+}
+
+bool isProgramNumber(std::int32_t program) { return program >= 0 && program < kNumPrograms; }
+
+}  // namespace
+
+KelvornCore::KelvornCore()
+    : programs(std::make_unique<EffectProgram[]>(kNumPrograms)),
+      wall1Out(makeWorkBlock()),
+      wall2Out(makeWorkBlock()),
+      wall1Left(makeWorkBlock()),
+      wall1Right(makeWorkBlock()),
+      wall2Left(makeWorkBlock()),
+      wall2Right(makeWorkBlock()) {
+    for (std::int32_t p = 0; p < kNumNamedPrograms; ++p) {
+        programs[p].setName(kNamedPrograms[p].name);
+        for (std::int32_t i = 0; i < kNumParams; ++i)
+            programs[p].value(i).store(kNamedPrograms[p].values[i], std::memory_order_relaxed);
+    }
+    for (std::int32_t p = kNumNamedPrograms; p < kNumPrograms; ++p) {
+        char name[kProgramNameLength + 1];
+        std::snprintf(name, sizeof name, "%s %d", kExtraProgramPrefix, static_cast<int>(p - kNumNamedPrograms + 1));
+        programs[p].setName(name);
+    }
+    for (auto& value : liveValues) value.store(0.0f, std::memory_order_relaxed);
+    setProgram(0);
+    reset();
+}
+
+// ---- Parameters and programs ----
+
+void KelvornCore::setParameter(std::int32_t index, float value) {
+    if (!isParameterIndex(index)) return;
+    programs[currentProgram.load(std::memory_order_relaxed)].value(index).store(value, std::memory_order_relaxed);
+    liveValues[index].store(value, std::memory_order_relaxed);
+}
+
+float KelvornCore::getParameter(std::int32_t index) const {
+    if (!isParameterIndex(index)) return 0.0f;
+    return live(index);
+}
+
+void KelvornCore::setProgram(std::int32_t program) {
+    if (!isProgramNumber(program)) return;
+    currentProgram.store(program, std::memory_order_relaxed);
+    EffectProgram& source = programs[program];
+    for (std::int32_t i = 0; i < kNumParams; ++i) setParameter(i, source.value(i).load(std::memory_order_relaxed));
+}
+
+void KelvornCore::setProgramName(const char* name) {
+    if (!name) return;
+    programs[currentProgram.load(std::memory_order_relaxed)].setName(name);
+}
+
+bool KelvornCore::getProgramName(std::int32_t program, char* text) const {
+    if (!isProgramNumber(program) || !text) return false;
+    const char* const name = programs[program].name;
+    std::int32_t i = 0;
+    for (; i < kProgramNameLength && name[i] != 0; ++i) text[i] = name[i];
+    for (; i <= kProgramNameLength; ++i) text[i] = 0;
+    return true;
+}
+
+// ---- Texts ----
+
+KelvornCore::DisplayValue KelvornCore::displayValue(std::int32_t index, float sampleRate) const {
+    using Kind = DisplayValue::Kind;
+    const float value = live(index);
+    switch (kParameters[index].display) {
+        case ParameterDisplay::DryDecibels:
+            return {Kind::Decibels, dryGain(value), nullptr};
+        case ParameterDisplay::AngleDegrees:
+            return {Kind::Number, angleDegrees(value), nullptr};
+        case ParameterDisplay::DelayMilliseconds:
+            return {Kind::Number, samplesToMs(delayOffset(kCapacity, value), sampleRate), nullptr};
+        case ParameterDisplay::GainDecibels:
+            return {Kind::Decibels, gainFactor(value), nullptr};
+        case ParameterDisplay::PitchFactor:
+            return {Kind::Number, pitchFactor(value), nullptr};
+        case ParameterDisplay::Switch:
+            return {Kind::Word, 0.0f, wall2IsOn(value) ? "On" : "Off"};
+    }
+    return {Kind::Word, 0.0f, ""};
+}
+
+void KelvornCore::valueText(std::int32_t index, float sampleRate, char* text, std::int32_t maxLen) const {
+    if (!isParameterIndex(index) || !text) return;
+    const DisplayValue shown = displayValue(index, sampleRate);
+    switch (shown.kind) {
+        case DisplayValue::Kind::Decibels:
+            formatDecibels(shown.number, text, maxLen, formatFloat);
+            break;
+        case DisplayValue::Kind::Number:
+            formatFloat(shown.number, text, maxLen);
+            break;
+        case DisplayValue::Kind::Word:
+            copyText(text, shown.word, maxLen);
+            break;
+    }
+}
+
+// ---- Processing ----
+
+void KelvornCore::reset() {
+    wall1.clear();
+    wall2.clear();
+    for (float* block : {wall1Out.get(), wall2Out.get(), wall1Left.get(), wall1Right.get(), wall2Left.get(),
+                         wall2Right.get()})
+        std::fill_n(block, kMaxPieceLength, 0.0f);
+}
+
+std::int32_t KelvornCore::pieceLength(bool wall2On) const {
+    if (!wall2On) return kMaxPieceLength;
+    const std::int32_t wall2Delay = delayOffset(kCapacity, live(kW2Delay));
+    return wall2Delay >= 1 ? std::min(wall2Delay, kMaxPieceLength) : kMaxPieceLength;
+}
+
+void KelvornCore::process(const float* inLeft, const float* inRight, float* outLeft, float* outRight,
+                          std::int32_t frames) {
+    if (frames <= 0) return;
+    ScopedDenormalFlush flushDenormals;
+    const bool wall2On = wall2IsOn(live(kW2Enable));
+    const std::int32_t piece = pieceLength(wall2On);
+    for (std::int32_t done = 0; done < frames;) {
+        const std::int32_t n = std::min(piece, frames - done);
+        processPiece(inLeft + done, inRight + done, outLeft + done, outRight + done, n, wall2On);
+        done += n;
+    }
+}
+
+void KelvornCore::processPiece(const float* inLeft, const float* inRight, float* outLeft, float* outRight,
+                               std::int32_t frames, bool wall2On) {
+    const WallValues wall1Values{liveValues[kW1Delay], liveValues[kW1Gain], liveValues[kW1Pitch]};
+    const WallValues wall2Values{liveValues[kW2Delay], liveValues[kW2Gain], liveValues[kW2Pitch]};
+    if (wall2On) {
+        wall2.peekAdd(inLeft, wall2Out.get(), frames);
+        wall1.write(wall2Out.get(), frames, wall1Values, wall1Shifter);
+    } else {
+        wall1.write(inLeft, frames, wall1Values, wall1Shifter);
+    }
+    wall1.read(wall1Out.get(), frames);
+    if (wall2On) {
+        wall2.write(wall1Out.get(), frames, wall2Values, wall2Shifter);
+        wall2.read(wall2Out.get(), frames);
+    }
+
+    const float p = effectiveAngle(live(kAngle));
+    placeStereo(wall1Out.get(), wall1Left.get(), wall1Right.get(), frames, p);
+    if (wall2On) {
+        const float q = effectiveAngle(live(kAngle));
+        const auto mirrored = static_cast<float>((static_cast<double>(q) - 1.0) * -1.0);
+        placeStereo(wall2Out.get(), wall2Left.get(), wall2Right.get(), frames, mirrored);
+    }
+
+    // Reads and writes in exactly this order: an output may share its buffer
+    // with the input of its own channel, and the right output with the left input.
+    const float* const w1l = wall1Left.get();
+    const float* const w1r = wall1Right.get();
+    const float* const w2l = wall2Left.get();
+    const float* const w2r = wall2Right.get();
+    for (std::int32_t i = 0; i < frames; ++i) {
+        outLeft[i] = static_cast<float>(static_cast<double>(inLeft[i]) * dryGain(live(kInMix)) +
+                                        static_cast<double>(w1l[i]));
+        outRight[i] = static_cast<float>(static_cast<double>(inRight[i]) * dryGain(live(kInMix)) +
+                                         static_cast<double>(w1r[i]));
+        if (wall2On) {
+            outLeft[i] = static_cast<float>(static_cast<double>(w2l[i]) + static_cast<double>(outLeft[i]));
+            outRight[i] = static_cast<float>(static_cast<double>(w2r[i]) + static_cast<double>(outRight[i]));
+        }
+    }
+}

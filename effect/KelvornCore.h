@@ -1,0 +1,113 @@
+// KelvornCore: the two-walls reflection effect, free of any plug-in format.
+// It owns the programs and their names, the nine live parameter values, both
+// walls with a pitch stage each, the work blocks, reset and block processing,
+// and the value texts. A plug-in format's adapter (the VST 2.4 effect class,
+// the LV2 plug-in) forwards the host's requests to it.
+//
+// Threads:
+// - constructor, destructor, program names: the host's main thread;
+// - reset: the host's main thread while no processing runs (as the host
+//   switches the effect on), or the audio thread;
+// - process: the host's audio thread; allocates nothing, takes no lock,
+//   makes no system call;
+// - setParameter, getParameter, setProgram, getProgram: any thread (the
+//   values are relaxed atomics that processing reads at fixed points: wall
+//   2's switch once per call, a wall's delay and pitch once per write, the
+//   angle once per placement, the dry gain and the wall gains per sample);
+// - displayValue, valueText: any thread; they only read live values.
+// Each instance owns all of its state; instances share nothing.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+#include "EffectProgram.h"
+#include "KelvornConstants.h"
+#include "ParameterTable.h"
+#include "PitchShifter.h"
+#include "WallPath.h"
+
+class KelvornCore {
+public:
+    // The programs of the program table, program 0 loaded, delay lines and
+    // work blocks zero. May throw std::bad_alloc.
+    KelvornCore();
+
+    KelvornCore(const KelvornCore&) = delete;
+    KelvornCore& operator=(const KelvornCore&) = delete;
+
+    // ---- Parameters and programs ----
+    // Stores value as the live value and into the current program; indices
+    // outside 0..8 are ignored. Values outside 0..1 are kept as given; the
+    // mappings clamp them where they matter.
+    void setParameter(std::int32_t index, float value);
+    // The live value; 0.0 for indices outside 0..8.
+    float getParameter(std::int32_t index) const;
+    // Makes `program` current and loads its values; numbers outside 0..15
+    // are ignored.
+    void setProgram(std::int32_t program);
+    std::int32_t getProgram() const { return currentProgram.load(std::memory_order_relaxed); }
+    // Renames the current program (its first 24 characters).
+    void setProgramName(const char* name);
+    // Copies at most 24 characters of program `program`'s name into text,
+    // zero-fills the rest and terminates it at index 24 (text holds 25
+    // bytes). False, and text untouched, for numbers outside 0..15.
+    bool getProgramName(std::int32_t program, char* text) const;
+
+    // ---- Texts ----
+    // What a parameter's value shows: a linear gain to be written in dB, a
+    // plain number, or a word.
+    struct DisplayValue {
+        enum class Kind { Decibels, Number, Word } kind;
+        float number;      // Decibels, Number
+        const char* word;  // Word
+    };
+    // For an index of 0..8 (the caller checks it). The delays are fixed in
+    // samples; their milliseconds follow sampleRate, the host's current rate.
+    DisplayValue displayValue(std::int32_t index, float sampleRate) const;
+    // The value text of parameter `index`, written as the VST texts are
+    // (cut to maxLen characters and terminated). Nothing for other indices.
+    void valueText(std::int32_t index, float sampleRate, char* text, std::int32_t maxLen) const;
+
+    // ---- Processing ----
+    // Zeroes both delay lines and the work blocks; read positions and the
+    // pitch stages keep their state.
+    void reset();
+    // Processes frames of stereo input into stereo output. An output may be
+    // the input of its own channel, and the right output may be the left
+    // input; the left output must not share memory with the right input (the
+    // left output sample is written before the right input sample of the
+    // same index is read). Any number of frames; 0 or fewer do nothing.
+    void process(const float* inLeft, const float* inRight, float* outLeft, float* outRight,
+                 std::int32_t frames);
+
+private:
+    // The piece length for the wall settings of one call. With wall 2 on,
+    // what wall 2 feeds back into wall 1 is peeked before wall 2 is written,
+    // so a piece must not reach past wall 2's delay: then every fed-back
+    // sample is wall 2's current reflection, whatever block size the host
+    // uses. A delay of 0 feeds back one capacity later at any piece length.
+    std::int32_t pieceLength(bool wall2On) const;
+    void processPiece(const float* inLeft, const float* inRight, float* outLeft, float* outRight,
+                      std::int32_t frames, bool wall2On);
+    float live(std::int32_t index) const { return liveValues[index].load(std::memory_order_relaxed); }
+
+    std::unique_ptr<EffectProgram[]> programs;
+    std::atomic<std::int32_t> currentProgram{0};
+    std::atomic<float> liveValues[kNumParams];
+
+    // Work blocks of kMaxPieceLength frames each: no piece is longer.
+    std::unique_ptr<float[]> wall1Out;   // wall 1's reflection of the piece
+    std::unique_ptr<float[]> wall2Out;   // the feed of wall 1 with wall 2 on, then wall 2's reflection
+    std::unique_ptr<float[]> wall1Left, wall1Right;
+    std::unique_ptr<float[]> wall2Left, wall2Right;
+
+    WallPath wall1{kelvorn::kCapacity};
+    WallPath wall2{kelvorn::kCapacity};
+    // Each wall has a pitch stage of its own: a stage fed by both walls in
+    // turn would analyse frames that splice two unrelated streams together
+    // at the host's block boundaries.
+    PitchShifter wall1Shifter;
+    PitchShifter wall2Shifter;
+};
