@@ -6,31 +6,29 @@
 #include <functional>
 
 #include "HostError.h"
+#include "KelvornConstants.h"
+#include "ParameterMapping.h"
+#include "ParameterTable.h"
 
 namespace {
 
-// Copies of the effect's mappings (effect/ParameterMapping.h).
-constexpr std::int32_t kCapacity = 132300;
-bool inCentreBand(float v) { return v > 0.45f && v < 0.55f; }
-float gainFactor(float v) { return inCentreBand(v) ? 1.0f : static_cast<float>(2.0 * static_cast<double>(v)); }
-float pitchFactor(float value) {
-    const double v = value;
-    if (v > 0.28333 && v < 0.38333) return 1.0f;
-    return std::clamp(static_cast<float>(v * 1.5 + 0.5), 0.5f, 2.0f);
-}
-float angleDegrees(float value) {
-    const float v = std::clamp(value, 0.0f, 1.0f);
-    const float a = inCentreBand(v) ? 0.5f : v;
-    return static_cast<float>((2.0 * static_cast<double>(a) - 1.0) * 90.0);
-}
-std::int32_t delayOffset(float value) {
-    const double v = std::clamp(value, 0.0f, 1.0f);
-    return static_cast<std::int32_t>(static_cast<double>(kCapacity / 2) * v);
-}
+using kelvorn::kCapacity;
 
+std::int32_t delayOffset(float value) { return ::delayOffset(kCapacity, value); }
+
+// How each parameter is shown decides which units it takes.
 enum class Kind { Dry, Angle, Delay, Gain, Pitch, Switch };
-constexpr Kind kKinds[9] = {Kind::Dry,   Kind::Angle, Kind::Delay, Kind::Gain, Kind::Pitch,
-                            Kind::Switch, Kind::Delay, Kind::Gain,  Kind::Pitch};
+Kind kindOf(int index) {
+    switch (kParameters[index].display) {
+        case ParameterDisplay::DryDecibels: return Kind::Dry;
+        case ParameterDisplay::AngleDegrees: return Kind::Angle;
+        case ParameterDisplay::DelayMilliseconds: return Kind::Delay;
+        case ParameterDisplay::GainDecibels: return Kind::Gain;
+        case ParameterDisplay::PitchFactor: return Kind::Pitch;
+        case ParameterDisplay::Switch: return Kind::Switch;
+    }
+    return Kind::Switch;
+}
 
 std::string lower(std::string s) {
     for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -67,8 +65,8 @@ float nearest(float guess, double target, const std::function<double(float)>& ma
 }  // namespace
 
 std::string kelvornUnits(int index) {
-    if (index < 0 || index > 8) return "";
-    switch (kKinds[index]) {
+    if (!isParameterIndex(index)) return "";
+    switch (kindOf(index)) {
         case Kind::Dry: return "dB or x";
         case Kind::Angle: return "deg";
         case Kind::Delay: return "ms, s or samples";
@@ -80,14 +78,14 @@ std::string kelvornUnits(int index) {
 }
 
 std::int32_t kelvornDelaySamples(int index, float value) {
-    return index >= 0 && index <= 8 && kKinds[index] == Kind::Delay ? delayOffset(value) : -1;
+    return isParameterIndex(index) && kindOf(index) == Kind::Delay ? delayOffset(value) : -1;
 }
 
 float kelvornNormalizedValue(int index, const std::string& name, double value, const std::string& unitText,
                              const std::string& text, double sampleRate) {
-    if (index < 0 || index > 8) refuse(text, name + " takes normalized values 0..1 only");
+    if (!isParameterIndex(index)) refuse(text, name + " takes normalized values 0..1 only");
     const std::string unit = lower(unitText);
-    const Kind kind = kKinds[index];
+    const Kind kind = kindOf(index);
     auto wrongUnit = [&]() {
         refuse(text, "'" + unitText + "' is not a unit of " + name + " (it takes " + kelvornUnits(index) +
                          ", or a normalized value 0..1)");

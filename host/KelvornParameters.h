@@ -3,18 +3,18 @@
 // the quantities its display shows (decibels, degrees, milliseconds, pitch
 // factors), so that `--set W1Gain=-6dB` and `info`'s delays in samples work.
 // Everything here applies only when the loaded plug-in's unique ID is
-// 'QOVl'; it mirrors effect/ParameterMapping.h and the effect's parameter
-// texts, and is the one place to point at the effect's shared parameter
-// table once there is one. Pure functions; any thread.
+// 'QOVl'; it reads the effect's own parameter table and mappings
+// (effect/ParameterTable.h, effect/ParameterMapping.h). Pure functions; any
+// thread.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
+#include "KelvornConstants.h"
 #include "VstInterface.h"
 
-inline constexpr VstInt32 kKelvornUniqueID = fourCharCode('Q', 'O', 'V', 'l');
-inline bool isKelvorn(const AEffect& record) { return record.uniqueID == kKelvornUniqueID; }
+inline bool isKelvorn(const AEffect& record) { return record.uniqueID == kelvorn::kUniqueId; }
 
 // The normalized value for Kelvorn's parameter `index` (0..8) whose mapped
 // quantity is nearest `number` in `unit` ("dB", "x", "deg", "ms", "s",

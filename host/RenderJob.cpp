@@ -1,5 +1,7 @@
 #include "RenderJob.h"
 
+#include "KelvornParameters.h"
+
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -33,7 +35,7 @@ void refuseToOverwriteInput(const std::string& input, const std::string& output)
 
 TailDetector makeTail(const HostedPlugin& plugin, const RenderOptions& options, int rate) {
     if (options.tailSeconds) return TailDetector::fixedLength(std::llround(*options.tailSeconds * rate));
-    const bool ours = plugin.record().uniqueID == fourCharCode('Q', 'O', 'V', 'l');
+    const bool ours = isKelvorn(plugin.record());
     const std::int64_t window = ours ? kKelvornDelayLine : std::llround(kForeignQuietSeconds * rate);
     return TailDetector::untilQuiet(window, std::llround(kTailCapSeconds * rate),
                                     std::max<std::int64_t>(1, std::llround(kTailFadeSeconds * rate)));

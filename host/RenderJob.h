@@ -3,6 +3,8 @@
 // output through a temporary file. Main thread only: processing runs on it too.
 #pragma once
 
+#include "KelvornConstants.h"
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,10 +24,10 @@ struct RenderOptions {
     bool replaceExisting = true;  // false: an existing output is an error (folder mode without --overwrite)
 };
 
-// The largest block this host passes: the effect's work blocks hold 132300 frames.
-inline constexpr int kMaxBlockSize = 132300;
-// The effect's delay lines hold 132300 frames whatever the sample rate.
-inline constexpr long kKelvornDelayLine = 132300;
+// The largest block this host passes: one delay-line length of Kelvorn.
+inline constexpr int kMaxBlockSize = kelvorn::kCapacity;
+// Kelvorn's delay lines hold this many frames whatever the sample rate.
+inline constexpr long kKelvornDelayLine = kelvorn::kCapacity;
 inline constexpr double kTailCapSeconds = 30.0;
 inline constexpr double kTailFadeSeconds = 0.010;
 // For other plug-ins, whose delay lines this host cannot know.
