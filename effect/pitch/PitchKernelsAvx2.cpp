@@ -33,6 +33,11 @@ inline vd vsqrt(vd x) {
 inline vd widen(vf v) {
     return (vd)_mm256_cvtps_pd((__m128)v);
 }
+inline vd atanEighths(vi index) {
+    // (the masked form: the plain one trips GCC's uninitialised-value warning)
+    const __m256d all = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
+    return (vd)_mm256_mask_i32gather_pd(_mm256_setzero_pd(), kAtanEighths, (__m128i)index, all, 8);
+}
 inline vf narrow(vd v) {
     return (vf)_mm256_cvtpd_ps((__m256d)v);
 }

@@ -33,6 +33,12 @@ inline vd vsqrt(vd x) {
 inline vd widen(vf v) {
     return (vd)_mm512_maskz_cvtps_pd(0xff, (__m256)v);
 }
+inline vd atanEighths(vi index) {
+    // entries 0..7 in one register, 8 in the other: one two-register permute
+    const __m512d low = _mm512_loadu_pd(kAtanEighths);
+    const __m512d high = _mm512_set1_pd(kAtanEighths[8]);
+    return (vd)_mm512_permutex2var_pd(low, _mm512_maskz_cvtepi32_epi64(0xff, (__m256i)index), high);
+}
 inline vf narrow(vd v) {
     return (vf)_mm512_maskz_cvtpd_ps(0xff, (__m512d)v);
 }

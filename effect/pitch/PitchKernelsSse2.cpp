@@ -30,6 +30,11 @@ inline vd vsqrt(vd x) {
 inline vd widen(vf v) {
     return __builtin_convertvector(v, vd);
 }
+inline vd atanEighths(vi index) {
+    const __m128d low = _mm_loadh_pd(_mm_load_sd(kAtanEighths + index[0]), kAtanEighths + index[1]);
+    const __m128d high = _mm_loadh_pd(_mm_load_sd(kAtanEighths + index[2]), kAtanEighths + index[3]);
+    return vd{low[0], low[1], high[0], high[1]};
+}
 inline vf narrow(vd v) {
     return __builtin_convertvector(v, vf);
 }
