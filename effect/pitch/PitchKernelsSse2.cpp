@@ -1,4 +1,8 @@
-// Pitch-stage frame kernels for the baseline of every x86-64 processor (and of the 32-bit build): four doubles as two SSE2 registers.
+// Pitch-stage frame kernels for the baseline of every x86-64 processor (and
+// of the 32-bit build). The transform works on four doubles as two SSE2
+// registers; the per-bin kernels, full of comparisons and selects, work at
+// the registers' own two doubles (GCC turns comparisons and selects on wider
+// generic vectors into branches lane by lane).
 #include "PitchKernels.h"
 
 #include "SpectralBins.h"
@@ -12,36 +16,54 @@
 
 #include <emmintrin.h>
 
+namespace wide {
 #define KW 4
+#define PITCH_KERNELS_TRANSFORM_ONLY
 #include "PitchKernels.inc"
+#undef PITCH_KERNELS_TRANSFORM_ONLY
+#undef KW
 
 namespace {
-inline vd vsqrt(vd x) {
-    __m128d low, high;
-    std::memcpy(&low, &x, sizeof low);
-    std::memcpy(&high, reinterpret_cast<const char*>(&x) + sizeof low, sizeof high);
-    low = _mm_sqrt_pd(low);
-    high = _mm_sqrt_pd(high);
-    vd r;
-    std::memcpy(&r, &low, sizeof low);
-    std::memcpy(reinterpret_cast<char*>(&r) + sizeof low, &high, sizeof high);
-    return r;
-}
 inline vd widen(vf v) {
     return __builtin_convertvector(v, vd);
-}
-inline vd atanEighths(vi index) {
-    const __m128d low = _mm_loadh_pd(_mm_load_sd(kAtanEighths + index[0]), kAtanEighths + index[1]);
-    const __m128d high = _mm_loadh_pd(_mm_load_sd(kAtanEighths + index[2]), kAtanEighths + index[3]);
-    return vd{low[0], low[1], high[0], high[1]};
 }
 inline vf narrow(vd v) {
     return __builtin_convertvector(v, vf);
 }
 }  // namespace
+}  // namespace wide
 
+namespace native {
+#define KW 2
+#define PITCH_KERNELS_BINS_ONLY
+#include "PitchKernels.inc"
+#undef PITCH_KERNELS_BINS_ONLY
+#undef KW
+
+namespace {
+inline vd vsqrt(vd x) {
+    return (vd)_mm_sqrt_pd((__m128d)x);
+}
+inline vd widen(vf v) {
+    return __builtin_convertvector(v, vd);
+}
+inline vf narrow(vd v) {
+    return __builtin_convertvector(v, vf);
+}
+inline vd atanEighths(vi index) {
+    return (vd)_mm_loadh_pd(_mm_load_sd(kAtanEighths + index[0]), kAtanEighths + index[1]);
+}
+}  // namespace
+}  // namespace native
 
 PitchKernels pitchKernelsSse2() {
-    return {KW,          forwardTransform, analyse,     synthesise,  inverseTransform,
-            overlapAdd,  atan2Values,      sinCosValues, kApproxBound};
+    return {4,
+            wide::forwardTransform,
+            native::analyse,
+            native::synthesise,
+            wide::inverseTransform,
+            wide::overlapAdd,
+            native::atan2Values,
+            native::sinCosValues,
+            native::kApproxBound};
 }
