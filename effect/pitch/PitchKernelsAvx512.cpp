@@ -17,16 +17,18 @@
 // (clang has no push_options: the same target attribute is applied to every
 // function up to the matching pop)
 #if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx512f,avx512vl,avx512dq,avx2"))), apply_to = function)
+#pragma clang attribute push(__attribute__((target("avx512f,avx512vl,avx512dq,avx2,fma"))), apply_to = function)
 #else
 #pragma GCC push_options
-#pragma GCC target("avx512f,avx512vl,avx512dq,avx2")
+#pragma GCC target("avx512f,avx512vl,avx512dq,avx2,fma")
 #endif
 
 #define KW 8
 #include "PitchKernels.inc"
 
 namespace {
+inline vd mulAdd(vd a, vd b, vd c) { return (vd)_mm512_fmadd_pd((__m512d)a, (__m512d)b, (__m512d)c); }
+inline vd mulSub(vd a, vd b, vd c) { return (vd)_mm512_fmsub_pd((__m512d)a, (__m512d)b, (__m512d)c); }
 inline vd vsqrt(vd x) {
     return (vd)_mm512_maskz_sqrt_pd(0xff, (__m512d)x);
 }

@@ -24,6 +24,8 @@ namespace wide {
 #undef KW
 
 namespace {
+inline vd mulAdd(vd a, vd b, vd c) { return a * b + c; }
+inline vd mulSub(vd a, vd b, vd c) { return a * b - c; }
 inline vd widen(vf v) {
     return __builtin_convertvector(v, vd);
 }
@@ -41,6 +43,8 @@ namespace native {
 #undef KW
 
 namespace {
+inline vd mulAdd(vd a, vd b, vd c) { return a * b + c; }
+inline vd mulSub(vd a, vd b, vd c) { return a * b - c; }
 inline vd vsqrt(vd x) {
     return (vd)_mm_sqrt_pd((__m128d)x);
 }
