@@ -19,7 +19,7 @@ struct PitchKernels {
     bool (*analyse)(const SpectralWork&);
     // bins 0..half: accumulated phases and the spectrum in re/im
     void (*synthesise)(const SpectralWork&);
-    // inverse transform of re/im (bins above half zero); real parts in re
+    // inverse transform of re/im, bins above half taken as zero (not read); real parts in re
     void (*inverseTransform)(const SpectralWork&);
     // adds the windowed real parts to the accumulator; false on a non-finite sum
     bool (*overlapAdd)(const SpectralWork&);
