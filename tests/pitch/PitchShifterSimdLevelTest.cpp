@@ -108,11 +108,15 @@ TEST(SimdLevelChoice, ADefaultStageReadsTheEnvironmentAtConstruction) {
     EXPECT_EQ(lowered->simdLevel(), SimdLevel::Sse2);
     EXPECT_EQ(unchanged->simdLevel(), best);  // never above what the processor runs
     EXPECT_EQ(plain->simdLevel(), best);
-    // the lowered stage keeps its level: still the reference's bits
-    const auto input = noise(20000, 44);
+    // Both run here and give the reference's bits. Short enough to run under
+    // an emulator of a processor with AVX2 but without FMA, where a level
+    // chosen wrongly would stop the program on an illegal instruction.
+    const auto input = noise(6000, 44);
     auto reference = std::make_unique<ReferencePitchShifter>();
     std::vector<float> expected(input.size()), actual(input.size());
-    reference->shift(1.4f, static_cast<std::int32_t>(input.size()), 1024, kRate, input.data(), expected.data());
-    lowered->shift(1.4f, static_cast<std::int32_t>(input.size()), 1024, kRate, input.data(), actual.data());
-    EXPECT_EQ(firstDifference(expected, actual), -1);
+    reference->shift(1.4f, static_cast<std::int32_t>(input.size()), 256, kRate, input.data(), expected.data());
+    for (PitchShifter* stage : {lowered.get(), plain.get()}) {
+        stage->shift(1.4f, static_cast<std::int32_t>(input.size()), 256, kRate, input.data(), actual.data());
+        EXPECT_EQ(firstDifference(expected, actual), -1) << simdLevelName(stage->simdLevel());
+    }
 }
