@@ -44,7 +44,6 @@ namespace native {
 
 namespace {
 inline vd mulAdd(vd a, vd b, vd c) { return a * b + c; }
-inline vd mulSub(vd a, vd b, vd c) { return a * b - c; }
 inline vd vsqrt(vd x) {
     return (vd)_mm_sqrt_pd((__m128d)x);
 }
