@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 using namespace pitchtest;
 
@@ -99,12 +100,16 @@ TEST(SimdLevelChoice, TheEnvironmentCanOnlyLowerTheLevel) {
 TEST(SimdLevelChoice, ADefaultStageReadsTheEnvironmentAtConstruction) {
     const SimdLevel best = bestSimdLevel();
     EXPECT_TRUE(simdLevelSupported(best));
+    // the whole run may have been asked for a level: give that back at the end
+    const char* outer = std::getenv("KELVORN_SIMD");
+    const std::string saved = outer ? outer : "";
     ::setenv("KELVORN_SIMD", "sse2", 1);
     auto lowered = std::make_unique<PitchShifter>();
     ::setenv("KELVORN_SIMD", "avx512", 1);
     auto unchanged = std::make_unique<PitchShifter>();
     ::unsetenv("KELVORN_SIMD");
     auto plain = std::make_unique<PitchShifter>();
+    if (outer) ::setenv("KELVORN_SIMD", saved.c_str(), 1);
     EXPECT_EQ(lowered->simdLevel(), SimdLevel::Sse2);
     EXPECT_EQ(unchanged->simdLevel(), best);  // never above what the processor runs
     EXPECT_EQ(plain->simdLevel(), best);
