@@ -11,6 +11,15 @@ echo "== Unit tests (optimised build)"
 bash scripts/build.sh build
 ctest --test-dir build --output-on-failure -j "$(nproc)"
 
+echo "== Pitch stage on emulated processors with AVX2, without and with FMA"
+# A processor with AVX2 but without FMA must get kernels it can run (an FMA
+# instruction there is illegal); one with both gets the AVX2 kernels. Both
+# give the reference's bits. (About half a minute: qemu-x86_64.)
+for cpu in Haswell,-fma Haswell; do
+  qemu-x86_64 -cpu "$cpu" build/tests/pitch/pitch_shifter_test \
+    --gtest_filter='SimdLevelChoice.*:PitchApproximations.*' 2> >(grep -v "TCG doesn't support" >&2)
+done
+
 # Sanitizer builds, then a bounded fuzzing run (about a minute).
 bash scripts/test-sanitizers.sh
 bash scripts/test-fuzz.sh 60

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
+#include <string>
 
 using namespace pitchtest;
 
@@ -73,3 +75,53 @@ INSTANTIATE_TEST_SUITE_P(Levels, PitchShifterSimdLevel,
                              }
                              return "Unknown";
                          });
+
+TEST(SimdLevelChoice, TheEnvironmentCanOnlyLowerTheLevel) {
+    struct Case {
+        SimdLevel best;
+        const char* request;
+        SimdLevel chosen;
+    };
+    const Case cases[] = {
+        {SimdLevel::Avx512, nullptr, SimdLevel::Avx512},  {SimdLevel::Avx512, "sse2", SimdLevel::Sse2},
+        {SimdLevel::Avx512, "avx2", SimdLevel::Avx2},     {SimdLevel::Avx512, "avx512", SimdLevel::Avx512},
+        {SimdLevel::Avx2, "avx512", SimdLevel::Avx2},     {SimdLevel::Sse2, "avx2", SimdLevel::Sse2},
+        {SimdLevel::Sse2, "avx512", SimdLevel::Sse2},     {SimdLevel::Avx2, "sse2", SimdLevel::Sse2},
+        // anything else is not a request
+        {SimdLevel::Avx2, "", SimdLevel::Avx2},           {SimdLevel::Avx2, "SSE2", SimdLevel::Avx2},
+        {SimdLevel::Avx512, "sse", SimdLevel::Avx512},    {SimdLevel::Avx512, "avx2 ", SimdLevel::Avx512},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(lowerSimdLevel(c.best, c.request), c.chosen)
+            << simdLevelName(c.best) << " asked for " << (c.request ? c.request : "(nothing)");
+    }
+}
+
+TEST(SimdLevelChoice, ADefaultStageReadsTheEnvironmentAtConstruction) {
+    const SimdLevel best = bestSimdLevel();
+    EXPECT_TRUE(simdLevelSupported(best));
+    // the whole run may have been asked for a level: give that back at the end
+    const char* outer = std::getenv("KELVORN_SIMD");
+    const std::string saved = outer ? outer : "";
+    ::setenv("KELVORN_SIMD", "sse2", 1);
+    auto lowered = std::make_unique<PitchShifter>();
+    ::setenv("KELVORN_SIMD", "avx512", 1);
+    auto unchanged = std::make_unique<PitchShifter>();
+    ::unsetenv("KELVORN_SIMD");
+    auto plain = std::make_unique<PitchShifter>();
+    if (outer) ::setenv("KELVORN_SIMD", saved.c_str(), 1);
+    EXPECT_EQ(lowered->simdLevel(), SimdLevel::Sse2);
+    EXPECT_EQ(unchanged->simdLevel(), best);  // never above what the processor runs
+    EXPECT_EQ(plain->simdLevel(), best);
+    // Both run here and give the reference's bits. Short enough to run under
+    // an emulator of a processor with AVX2 but without FMA, where a level
+    // chosen wrongly would stop the program on an illegal instruction.
+    const auto input = noise(6000, 44);
+    auto reference = std::make_unique<ReferencePitchShifter>();
+    std::vector<float> expected(input.size()), actual(input.size());
+    reference->shift(1.4f, static_cast<std::int32_t>(input.size()), 256, kRate, input.data(), expected.data());
+    for (PitchShifter* stage : {lowered.get(), plain.get()}) {
+        stage->shift(1.4f, static_cast<std::int32_t>(input.size()), 256, kRate, input.data(), actual.data());
+        EXPECT_EQ(firstDifference(expected, actual), -1) << simdLevelName(stage->simdLevel());
+    }
+}

@@ -1,4 +1,4 @@
-// Pitch-stage frame kernels for processors with AVX2: four doubles per register.
+// Pitch-stage frame kernels for processors with AVX2 and FMA: four doubles per register.
 #include "PitchKernels.h"
 
 #include "SpectralBins.h"
@@ -17,21 +17,28 @@
 // (clang has no push_options: the same target attribute is applied to every
 // function up to the matching pop)
 #if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#pragma clang attribute push(__attribute__((target("avx2,fma"))), apply_to = function)
 #else
 #pragma GCC push_options
-#pragma GCC target("avx2")
+#pragma GCC target("avx2,fma")
 #endif
 
 #define KW 4
 #include "PitchKernels.inc"
 
 namespace {
+inline vd mulAdd(vd a, vd b, vd c) { return (vd)_mm256_fmadd_pd((__m256d)a, (__m256d)b, (__m256d)c); }
+inline vd mulSub(vd a, vd b, vd c) { return (vd)_mm256_fmsub_pd((__m256d)a, (__m256d)b, (__m256d)c); }
 inline vd vsqrt(vd x) {
     return (vd)_mm256_sqrt_pd((__m256d)x);
 }
 inline vd widen(vf v) {
     return (vd)_mm256_cvtps_pd((__m128)v);
+}
+inline vd atanEighths(vi index) {
+    // (the masked form: the plain one trips GCC's uninitialised-value warning)
+    const __m256d all = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
+    return (vd)_mm256_mask_i32gather_pd(_mm256_setzero_pd(), kAtanEighths, (__m128i)index, all, 8);
 }
 inline vf narrow(vd v) {
     return (vf)_mm256_cvtpd_ps((__m256d)v);

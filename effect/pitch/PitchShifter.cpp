@@ -9,7 +9,7 @@ namespace {
 constexpr double kTwoPi = 6.283185307179586;
 }
 
-PitchShifter::PitchShifter() : PitchShifter(bestSimdLevel()) {}
+PitchShifter::PitchShifter() : PitchShifter(chosenSimdLevel()) {}
 
 PitchShifter::PitchShifter(SimdLevel simdLevel)
     : level(simdLevel), best(pitchKernelsFor(simdLevel)), narrow(pitchKernelsSse2()), kernels(best) {

@@ -19,11 +19,11 @@ struct PitchKernels {
     bool (*analyse)(const SpectralWork&);
     // bins 0..half: accumulated phases and the spectrum in re/im
     void (*synthesise)(const SpectralWork&);
-    // inverse transform of re/im (bins above half zero); real parts in re
+    // inverse transform of re/im, bins above half taken as zero (not read); real parts in re
     void (*inverseTransform)(const SpectralWork&);
     // adds the windowed real parts to the accumulator; false on a non-finite sum
     bool (*overlapAdd)(const SpectralWork&);
-    // the approximations alone, for tests: atan2 of finite non-zero values,
+    // the approximations alone, for tests: atan2 of finite non-zero floats (as doubles),
     // sin and cos of |p| <= 3.2; count a multiple of 8
     void (*atan2Values)(const double* y, const double* x, double* out, std::int32_t count);
     void (*sinCosValues)(const double* p, double* s, double* c, std::int32_t count);

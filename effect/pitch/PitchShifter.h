@@ -21,7 +21,9 @@ class PitchShifter {
 public:
     static constexpr std::int32_t kMaxFrameSize = 8192;
 
-    // Any thread, before processing. Uses the fastest kernels this processor runs.
+    // Any thread, before processing. Uses the fastest kernels this processor
+    // runs, or the lower level the environment variable KELVORN_SIMD names
+    // (read here, once; see chosenSimdLevel()).
     PitchShifter();
     // Any thread, before processing. Uses the kernels of the given level,
     // which simdLevelSupported() must allow.

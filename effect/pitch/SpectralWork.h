@@ -21,8 +21,8 @@ struct SpectralWork {
     float* inputFifo = nullptr;
     float* re = nullptr;           // spectrum, natural order, real parts (n)
     float* im = nullptr;           // imaginary parts (n)
-    float* rowRe = nullptr;        // transform work space (n each)
-    float* rowIm = nullptr;
+    float* rowRe = nullptr;        // transform work space (n each, 64-byte aligned); free between
+    float* rowIm = nullptr;        // the transforms, where the bin kernels keep intermediate values
     float* previousPhase = nullptr;
     float* phaseSum = nullptr;
     float* analysisMagnitude = nullptr;

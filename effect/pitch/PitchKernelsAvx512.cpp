@@ -17,21 +17,29 @@
 // (clang has no push_options: the same target attribute is applied to every
 // function up to the matching pop)
 #if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx512f,avx512vl,avx512dq,avx2"))), apply_to = function)
+#pragma clang attribute push(__attribute__((target("avx512f,avx512vl,avx512dq,avx2,fma"))), apply_to = function)
 #else
 #pragma GCC push_options
-#pragma GCC target("avx512f,avx512vl,avx512dq,avx2")
+#pragma GCC target("avx512f,avx512vl,avx512dq,avx2,fma")
 #endif
 
 #define KW 8
 #include "PitchKernels.inc"
 
 namespace {
+inline vd mulAdd(vd a, vd b, vd c) { return (vd)_mm512_fmadd_pd((__m512d)a, (__m512d)b, (__m512d)c); }
+inline vd mulSub(vd a, vd b, vd c) { return (vd)_mm512_fmsub_pd((__m512d)a, (__m512d)b, (__m512d)c); }
 inline vd vsqrt(vd x) {
     return (vd)_mm512_maskz_sqrt_pd(0xff, (__m512d)x);
 }
 inline vd widen(vf v) {
     return (vd)_mm512_maskz_cvtps_pd(0xff, (__m256)v);
+}
+inline vd atanEighths(vi index) {
+    // entries 0..7 in one register, 8 in the other: one two-register permute
+    const __m512d low = _mm512_loadu_pd(kAtanEighths);
+    const __m512d high = _mm512_set1_pd(kAtanEighths[8]);
+    return (vd)_mm512_permutex2var_pd(low, _mm512_maskz_cvtepi32_epi64(0xff, (__m256i)index), high);
 }
 inline vf narrow(vd v) {
     return (vf)_mm512_maskz_cvtpd_ps(0xff, (__m512d)v);
