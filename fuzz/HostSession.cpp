@@ -435,8 +435,9 @@ private:
         }
         const std::vector<float> leftCopy(inL.storage), rightCopy(inR.storage);
         // the twin's buffers, laid out alike
-        std::vector<float> twinInL(inL.data(), inL.data() + n), twinInR(inR.data(), inR.data() + n);
-        std::vector<float> twinOutL(n), twinOutR(n);
+        GuardedBuffer twinInL(n), twinInR(n), twinOutL(n), twinOutR(n);
+        std::copy_n(inL.data(), n, twinInL.data());
+        std::copy_n(inR.data(), n, twinInR.data());
         float* twinInputs[2] = {twinInL.data(), twinInR.data()};
         float* twinOutputs[2] = {twinOutL.data(), twinOutR.data()};
         if (layout == 1) {
@@ -469,7 +470,9 @@ private:
 
         const std::string block = " (block of " + std::to_string(frames) + " frames, layout " +
                                   std::to_string(layout) + ")";
-        if (!inL.guardsIntact() || !inR.guardsIntact() || !outL.guardsIntact() || !outR.guardsIntact())
+        if (!inL.guardsIntact() || !inR.guardsIntact() || !outL.guardsIntact() || !outR.guardsIntact() ||
+            !twinInL.guardsIntact() || !twinInR.guardsIntact() || !twinOutL.guardsIntact() ||
+            !twinOutR.guardsIntact())
             return fail("processing wrote outside the frame count" + block);
         if (leftSeparate && std::memcmp(leftCopy.data(), inL.storage.data(), leftCopy.size() * sizeof(float)) != 0)
             return fail("processing changed the separate left input" + block);
