@@ -25,8 +25,11 @@ fi
 wineserver=wineserver
 [ -x /usr/lib/wine/wineserver ] && wineserver=/usr/lib/wine/wineserver
 trap '"$wineserver" -k 2>/dev/null || true' EXIT
-"$wine" wineboot -i >/dev/null 2>&1 || true
-"$wineserver" -w || true
+# One server, and Wine's own background services, for the whole stage, started
+# here with their output discarded: a service started by a test would inherit
+# CTest's output pipe and keep the test "running" until the server quits.
+"$wineserver" -p
+"$wine" wineboot -i >/dev/null 2>&1 </dev/null || true
 
 echo "== Windows: exports and imports"
 x86_64-w64-mingw32-objdump -p "$win/Kelvorn.dll" |
