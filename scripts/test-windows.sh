@@ -28,6 +28,7 @@ trap '"$wineserver" -k 2>/dev/null || true' EXIT
 # One server, and Wine's own background services, for the whole stage, started
 # here with their output discarded: a service started by a test would inherit
 # CTest's output pipe and keep the test "running" until the server quits.
+mkdir -p "$WINEPREFIX"
 "$wineserver" -p
 "$wine" wineboot -i >/dev/null 2>&1 </dev/null || true
 
