@@ -12,6 +12,7 @@ packages=(
   g++-multilib qemu-user
   binutils
   clang libclang-rt-14-dev llvm
+  mingw-w64 wine64    # the Windows cross build and its tests (never wine32: it breaks wine64 here)
 )
 packages+=("$@")
 

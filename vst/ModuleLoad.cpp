@@ -1,9 +1,22 @@
 // The module's load notification: keeps this module's instance handle.
 //
-// On Windows the runtime's start-up code calls DllMain for every reason. On
-// Linux there is no such call, so a load-time and an unload-time hook of our
-// own call it with the handle the dynamic loader gave this module (its base
+// On Windows the runtime's start-up code calls DllMain for every reason
+// (process and thread attach and detach), on the loader's thread. On Linux
+// there is no such call, so a load-time and an unload-time hook of our own
+// call it with the handle the dynamic loader gave this module (its base
 // address), the closest equivalent.
+#ifdef _WIN32
+#include <windows.h>
+
+// This module's handle. Written only by the load notification.
+HINSTANCE hInstance = nullptr;
+
+extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD /*reason*/, LPVOID /*reserved*/) {
+    hInstance = instance;
+    return TRUE;
+}
+
+#else
 #include <dlfcn.h>
 
 namespace {
@@ -31,3 +44,4 @@ __attribute__((constructor)) void onModuleLoad() { DllMain(thisModule(), kProces
 __attribute__((destructor)) void onModuleUnload() { DllMain(thisModule(), kProcessDetach, nullptr); }
 
 }  // namespace
+#endif

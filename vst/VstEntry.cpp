@@ -7,7 +7,13 @@
 
 #include "AudioEffect.h"
 
+#ifdef _WIN32
+// A DLL exports what vst/exports.def lists (visibility does not limit a
+// Windows module's exports).
+#define KELVORN_EXPORT
+#else
 #define KELVORN_EXPORT __attribute__((visibility("default")))
+#endif
 
 extern "C" KELVORN_EXPORT AEffect* VSTPluginMain(audioMasterCallback audioMaster) {
     // A host that hands over no callback cannot answer the version query;
@@ -25,8 +31,11 @@ extern "C" KELVORN_EXPORT AEffect* VSTPluginMain(audioMasterCallback audioMaster
     return effect ? effect->getAeffect() : nullptr;
 }
 
+#ifndef _WIN32
 // The same function under the name "main": an alias, not a copy, so both
 // names resolve to one address. (A C++ declaration cannot be named main, so
-// the symbol name is given to the assembler directly.)
+// the symbol name is given to the assembler directly.) On Windows the
+// module-definition file gives the second name to the same address.
 extern "C" KELVORN_EXPORT AEffect* vstPluginMainAsMain(audioMasterCallback audioMaster)
     __asm__("main") __attribute__((alias("VSTPluginMain")));
+#endif

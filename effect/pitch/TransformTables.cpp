@@ -1,20 +1,20 @@
 #include "TransformTables.h"
 
-#include <cmath>
-
-namespace {
-constexpr double kPi = 3.141592653589793;
-constexpr double kTwoPi = 6.283185307179586;
-}
+// Generated at build time (cmake/TransformTableValues.cmake):
+// 0.5 - 0.5 * cos(kTwoPi * k / kMaxFrameSize) for every k, and for stage s
+// (butterflies span = 2^s apart) cos and sin of (double)(float)(kPi / span).
+extern const double kelvornHannWindow[TransformTables::kMaxFrameSize];
+extern const double kelvornStageCosSin[TransformTables::kStages][2];
 
 TransformTables::TransformTables() {
     for (int direction = 0; direction < 2; ++direction) {
         const double sign = direction == 0 ? -1.0 : 1.0;
-        for (std::int32_t span = 1; span < kMaxFrameSize; span *= 2) {
+        std::int32_t stage = 0;
+        for (std::int32_t span = 1; span < kMaxFrameSize; span *= 2, ++stage) {
             // the recurrence of the stage whose butterflies are span apart
-            const double arg = static_cast<float>(kPi / span);
-            const double wr = static_cast<float>(std::cos(arg));
-            const double wi = static_cast<float>(sign * static_cast<double>(static_cast<float>(std::sin(arg))));
+            const double wr = static_cast<float>(kelvornStageCosSin[stage][0]);
+            const double wi =
+                static_cast<float>(sign * static_cast<double>(static_cast<float>(kelvornStageCosSin[stage][1])));
             float ur = 1.0f;
             float ui = 0.0f;
             for (std::int32_t j = 0; j < span; ++j) {
@@ -33,7 +33,11 @@ TransformTables::TransformTables() {
 void TransformTables::prepare(std::int32_t n, std::int32_t rows) {
     if (n == preparedSize && rows == preparedRows) return;
     if (n != preparedSize) {
-        for (std::int32_t k = 0; k < n; ++k) windowValues[k] = 0.5 - 0.5 * std::cos(kTwoPi * k / n);
+        // kTwoPi * k / n rounds exactly as kTwoPi * (k * stride) / kMaxFrameSize
+        // (scaling by a power of two does not change a rounding), so the
+        // window of n is every stride-th value of the largest one.
+        const std::int32_t stride = kMaxFrameSize / n;
+        for (std::int32_t k = 0; k < n; ++k) windowValues[k] = kelvornHannWindow[k * stride];
     }
     std::int32_t bits = 0;
     while ((1 << bits) < n) ++bits;

@@ -5,6 +5,11 @@
 // twiddles by the float rotation recurrence of each stage), plus the
 // bit-reversed order in which the transform reads its input.
 //
+// The cosines and sines themselves are not computed here: they were computed
+// at build time, on the build machine, with its C library
+// (tools/table-generator), so that every build holds the same bits whatever
+// its own C library would round to.
+//
 // Built at construction (for the largest frame size) and again on the
 // audio thread only when the frame size changes; allocates nothing.
 #pragma once
@@ -14,6 +19,11 @@
 class TransformTables {
 public:
     static constexpr std::int32_t kMaxFrameSize = 8192;
+    // transform stages of the largest frame
+    static constexpr std::int32_t kStages = 13;
+    static_assert(std::int32_t{1} << kStages == kMaxFrameSize);
+    static constexpr double kPi = 3.141592653589793;
+    static constexpr double kTwoPi = 6.283185307179586;
 
     TransformTables();
 

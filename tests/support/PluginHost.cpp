@@ -1,6 +1,10 @@
 #include "PluginHost.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <dlfcn.h>
+#endif
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -32,6 +36,20 @@ std::vector<HostCall> RecordingHost::callsWith(VstInt32 opcode) const {
     return found;
 }
 
+#ifdef _WIN32
+PluginModule::PluginModule(const std::string& path) : handle(LoadLibraryA(path.c_str())) {
+    if (!handle)
+        throw std::runtime_error("cannot load " + path + ": error " + std::to_string(GetLastError()));
+}
+
+PluginModule::~PluginModule() {
+    if (handle) FreeLibrary(static_cast<HMODULE>(handle));
+}
+
+void* PluginModule::symbol(const char* name) const {
+    return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(handle), name));
+}
+#else
 PluginModule::PluginModule(const std::string& path) : handle(dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) {
     if (!handle) throw std::runtime_error(std::string("cannot load ") + path + ": " + dlerror());
 }
@@ -41,6 +59,7 @@ PluginModule::~PluginModule() {
 }
 
 void* PluginModule::symbol(const char* name) const { return dlsym(handle, name); }
+#endif
 
 VstPluginMainProc PluginModule::entry() const {
     return reinterpret_cast<VstPluginMainProc>(symbol("VSTPluginMain"));
