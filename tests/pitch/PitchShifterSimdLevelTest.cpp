@@ -13,6 +13,20 @@
 
 using namespace pitchtest;
 
+namespace {
+// Sets (or, given null, removes) the level request, on POSIX and on Windows.
+void requestLevel(const char* value) {
+#ifdef _WIN32
+    _putenv_s("KELVORN_SIMD", value ? value : "");
+#else
+    if (value)
+        ::setenv("KELVORN_SIMD", value, 1);
+    else
+        ::unsetenv("KELVORN_SIMD");
+#endif
+}
+}  // namespace
+
 class PitchShifterSimdLevel : public ::testing::TestWithParam<SimdLevel> {
 protected:
     void SetUp() override {
@@ -103,13 +117,13 @@ TEST(SimdLevelChoice, ADefaultStageReadsTheEnvironmentAtConstruction) {
     // the whole run may have been asked for a level: give that back at the end
     const char* outer = std::getenv("KELVORN_SIMD");
     const std::string saved = outer ? outer : "";
-    ::setenv("KELVORN_SIMD", "sse2", 1);
+    requestLevel("sse2");
     auto lowered = std::make_unique<PitchShifter>();
-    ::setenv("KELVORN_SIMD", "avx512", 1);
+    requestLevel("avx512");
     auto unchanged = std::make_unique<PitchShifter>();
-    ::unsetenv("KELVORN_SIMD");
+    requestLevel(nullptr);
     auto plain = std::make_unique<PitchShifter>();
-    if (outer) ::setenv("KELVORN_SIMD", saved.c_str(), 1);
+    if (outer) requestLevel(saved.c_str());
     EXPECT_EQ(lowered->simdLevel(), SimdLevel::Sse2);
     EXPECT_EQ(unchanged->simdLevel(), best);  // never above what the processor runs
     EXPECT_EQ(plain->simdLevel(), best);
