@@ -191,6 +191,17 @@ std::vector<std::size_t> cutPoints(std::size_t frames, std::uint32_t seed) {
     return cuts;
 }
 
+SessionCounters counters;
+// How many processing calls had each frame count (counts of 0 or less as 0).
+std::vector<std::uint64_t> blockLengths;
+
+void countBlock(std::size_t frames) {
+    if (blockLengths.size() <= frames) blockLengths.resize(frames + 1, 0);
+    ++blockLengths[frames];
+    ++counters.processingCalls;
+    counters.frames += frames;
+}
+
 class Session {
 public:
     Session(AEffect* effect, AEffect* twin, ByteReader& in) : effect(effect), twin(twin), in(in) {}
@@ -235,12 +246,14 @@ private:
         if (tracing)
             std::fprintf(stderr, "dispatcher(%d, %d, %lld, %p, %g)\n", opcode, index, static_cast<long long>(value),
                          ptr, static_cast<double>(opt));
+        ++counters.dispatcherCalls;
         const VstIntPtr answer = effect->dispatcher(effect, opcode, index, value, ptr, opt);
         twin->dispatcher(twin, opcode, index, value, ptr, opt);
         return answer;
     }
 
     void setBoth(VstInt32 index, float value) {
+        ++counters.parameterSets;
         effect->setParameter(effect, index, value);
         twin->setParameter(twin, index, value);
     }
@@ -453,6 +466,7 @@ private:
         if (tracing)
             std::fprintf(stderr, "processReplacing(%d frames, layout %d, signals %d %d)%s\n", frames, layout,
                          static_cast<int>(leftKind), static_cast<int>(rightKind), mustBeFinite ? " checked" : "");
+        countBlock(n);
         effect->processReplacing(effect, inputs, outputs, frames);
         const std::vector<std::size_t> cuts = cutPoints(n, seed);
         if (frames <= 0) {
@@ -505,6 +519,17 @@ private:
 
 }  // namespace
 
+SessionCounters& sessionCounters() { return counters; }
+
+std::uint64_t medianBlockLength() {
+    std::uint64_t seen = 0;
+    for (std::size_t frames = 0; frames < blockLengths.size(); ++frames) {
+        seen += blockLengths[frames];
+        if (2 * seen >= counters.processingCalls && seen > 0) return frames;
+    }
+    return 0;
+}
+
 std::string runHostSession(VstPluginMainProc entry, const std::uint8_t* data, std::size_t size) {
     AEffect* effect = entry(quietHost);
     if (!effect) return "the entry point returned no record";
@@ -514,6 +539,7 @@ std::string runHostSession(VstPluginMainProc entry, const std::uint8_t* data, st
         return "the entry point returned no second record";
     }
     ByteReader in(data, size);
+    ++counters.sessions;
     return Session(effect, twin, in).play();
 }
 

@@ -38,6 +38,21 @@ constexpr std::int64_t kMaxPitchFramesPerSession = 1 << 13;
 // again: three seconds at the construction rate.
 constexpr std::int64_t kRecoveryFrames = 3 * 44100;
 
+// What the sessions of this process did with the instance under test (its
+// twin and any comparison instance are not counted): host actions are
+// dispatcher calls, parameter sets and processing calls.
+struct SessionCounters {
+    std::uint64_t sessions = 0;
+    std::uint64_t dispatcherCalls = 0;
+    std::uint64_t parameterSets = 0;
+    std::uint64_t processingCalls = 0;
+    std::uint64_t frames = 0;  // frames of the processing calls (0 for counts of 0 or less)
+    std::uint64_t actions() const { return dispatcherCalls + parameterSets + processingCalls; }
+};
+SessionCounters& sessionCounters();
+// The median frame count of the processing calls so far.
+std::uint64_t medianBlockLength();
+
 // Creates an instance (and its twin) with `entry`, plays the session that `data` encodes and
 // closes the instance. Returns an empty text when every check held, else a
 // description of the first broken one.

@@ -38,7 +38,10 @@ TEST(FuzzCorpusReplay, SeedSessionsKeepEveryInvariant) {
     replayAll(KELVORN_FUZZ_CORPUS);
 }
 
-TEST(FuzzCorpusReplay, SessionsThatOnceBrokeThePluginNowKeepEveryInvariant) { replayAll(KELVORN_FUZZ_REGRESSIONS); }
+TEST(FuzzCorpusReplay, SessionsThatOnceBrokeThePluginNowKeepEveryInvariant) {
+    if (sessionsIn(KELVORN_FUZZ_REGRESSIONS).empty()) GTEST_SKIP() << "no session in fuzz/regressions/ yet";
+    replayAll(KELVORN_FUZZ_REGRESSIONS);
+}
 
 // The checks themselves must catch what they are there for: hand-made
 // records whose processing breaks one rule each.
