@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 
 #include "DenormalFlush.h"
 #include "ParameterMapping.h"
@@ -29,6 +30,13 @@ KelvornCore::KelvornCore()
       wall1Right(makeWorkBlock()),
       wall2Left(makeWorkBlock()),
       wall2Right(makeWorkBlock()) {
+    loadPrograms();
+    for (auto& value : liveValues) value.store(0.0f, std::memory_order_relaxed);
+    setProgram(0);
+    reset();
+}
+
+void KelvornCore::loadPrograms() {
     for (std::int32_t p = 0; p < kNumNamedPrograms; ++p) {
         programs[p].setName(kNamedPrograms[p].name);
         for (std::int32_t i = 0; i < kNumParams; ++i)
@@ -39,10 +47,24 @@ KelvornCore::KelvornCore()
         std::snprintf(name, sizeof name, "%s %d", kExtraProgramPrefix, static_cast<int>(p - kNumNamedPrograms + 1));
         programs[p].setName(name);
     }
+}
+
+#ifdef KELVORN_FUZZ_RESTORE
+void KelvornCore::restoreInitialState() {
+    for (std::int32_t p = 0; p < kNumPrograms; ++p) {
+        std::destroy_at(&programs[p]);
+        std::construct_at(&programs[p]);
+    }
+    loadPrograms();
     for (auto& value : liveValues) value.store(0.0f, std::memory_order_relaxed);
     setProgram(0);
     reset();
+    wall1.restoreInitialState();
+    wall2.restoreInitialState();
+    wall1Shifter.reset();
+    wall2Shifter.reset();
 }
+#endif
 
 // ---- Parameters and programs ----
 

@@ -119,6 +119,15 @@ float normalized(ByteReader& in, bool tame) {
 // the effect's own rules for gain factor, pitch band and wall 2's switch.
 float gainFactor(float value) { return (value > 0.45f && value < 0.55f) ? 1.0f : 2.0f * value; }
 bool pitchIsUnity(float value) { return value > 0.28333 && value < 0.38333; }
+// A pitch value inside the unity band, and the two pitch parameters.
+constexpr float kUnityPitch = 1.0f / 3.0f;
+constexpr std::array<VstInt32, 2> kPitchParameters{4, 8};
+
+// The byte after a dispatch of effClose that makes it a close: other bytes
+// make it nothing, so that most sessions play to their end.
+constexpr std::uint8_t kCloseMark = 'C';
+// The frame-count pick that chooses a long block.
+constexpr std::uint8_t kLongBlockPick = 128;
 
 constexpr std::size_t kGuardFrames = 64;
 constexpr std::size_t kTextGuard = 32;
@@ -206,8 +215,9 @@ class Session {
 public:
     Session(AEffect* effect, AEffect* twin, ByteReader& in) : effect(effect), twin(twin), in(in) {}
 
-    std::string play() {
-        for (int step = 0; step < 96 && !in.empty() && error.empty() && open; ++step) {
+    // Plays every step; closes the instances at the end if asked to.
+    SessionOutcome play(bool closeAtEnd) {
+        for (int step = 0; step < kMaxSteps && !in.empty() && error.empty() && open; ++step) {
             const std::uint8_t action = in.byte();
             switch (action % 12) {
                 case 0: case 1: dispatch(); break;
@@ -220,8 +230,8 @@ public:
                 default: process(); break;
             }
         }
-        if (open) close();
-        return error;
+        if (open && closeAtEnd) close();
+        return {error, !open};
     }
 
 private:
@@ -290,7 +300,9 @@ private:
         VstIntPtr value = edgeValue(in);
         const float opt = anyFloat(in);
         switch (opcode) {
-            case effClose: close(); return;  // only ever the last action
+            case effClose:  // only ever the last action; rare, as it ends the session
+                if (in.byte() == kCloseMark) close();
+                return;
             case effSetProgramName: case effString2Parameter: case effCanDo:
                 return textIn(opcode, index, value, opt);
             case effGetProgramName: case effGetProgramNameIndexed:
@@ -355,7 +367,7 @@ private:
             const bool isGain = i == 3 || i == 7;
             const bool isPitch = i == 4 || i == 8;
             float v = normalized(in, isGain && !(mask & 1));
-            if (isPitch && (mask & 2)) v = 1.0f / 3.0f;
+            if (isPitch && (mask & 2)) v = kUnityPitch;
             if (tracing) std::fprintf(stderr, "setParameter(%d, %g)\n", i, static_cast<double>(v));
             setBoth(i, v);
         }
@@ -363,8 +375,10 @@ private:
 
     void setProgram() { call(effSetProgram, 0, edgeValue(in), nullptr, 0.0f); }
 
+    // Mostly a suspend: a resume clears both delay lines, which costs more
+    // than most blocks, and hosts resume far less often than they process.
     void mainsChanged() {
-        const VstIntPtr value = (in.byte() & 1) ? 1 : 0;
+        const VstIntPtr value = in.byte() % 8 == 1 ? 1 : 0;
         call(effMainsChanged, 0, value, nullptr, 0.0f);
         if (value != 0 && !trusted) {
             recovering = true;
@@ -406,15 +420,21 @@ private:
         return {normalizedValues && tame, stages};
     }
 
+    // Mostly blocks of 16 to 1024 frames, as hosts use (shorter ones are edges); rarely (one pick in
+    // 256, not 0 or 255, which mutations make often) one as long as a pitch frame, the work blocks or the delay line,
+    // or longer: they cost the most.
     VstInt32 frameCount() {
-        static constexpr std::array<VstInt32, 26> edges{0,     1,     2,      3,      7,      64,     255,
-                                                        256,   257,   511,    512,    513,    1024,   4096,
-                                                        8191,  8192,  33075,  66150,  66151,  132299, 132300,
-                                                        132301, 200000, -1,   std::numeric_limits<VstInt32>::min(), 100};
+        static constexpr std::array<VstInt32, 16> edges{0,   1,   2,   3,   7,   64,   100, 255,
+                                                        256, 257, 511, 512, 513, 1024, -1,
+                                                        std::numeric_limits<VstInt32>::min()};
+        static constexpr std::array<VstInt32, 10> longEdges{4096,   8191,   8192,   33075,  66150,
+                                                            66151,  132299, 132300, 132301, 200000};
         const std::uint8_t pick = in.byte();
         if (pick < 3 * edges.size()) return edges[pick % edges.size()];
-        if (pick < 200) return static_cast<VstInt32>(in.u32() % 200001);
-        return static_cast<VstInt32>(in.u32() % 4097);
+        if (pick >= 200) return 16 + static_cast<VstInt32>(in.u32() % 497);
+        if (pick != kLongBlockPick) return 16 + static_cast<VstInt32>(in.u32() % 1009);
+        const std::uint8_t which = in.byte() % (longEdges.size() + 1);
+        return which < longEdges.size() ? longEdges[which] : static_cast<VstInt32>(in.u32() % 200001);
     }
 
     void process() {
@@ -424,10 +444,15 @@ private:
         const auto rightKind = static_cast<Signal>(in.byte() % static_cast<std::uint8_t>(Signal::Count));
         const std::uint32_t seed = in.u32();
         Noise noise(seed);
-        const Settings settings = currentSettings();
+        Settings settings = currentSettings();
         if (frames > framesLeft) frames = static_cast<VstInt32>(framesLeft);
-        if (settings.pitchStages > 0 && frames > pitchFramesLeft / settings.pitchStages)
-            frames = static_cast<VstInt32>(pitchFramesLeft / settings.pitchStages);
+        if (settings.pitchStages > 0 && frames > pitchFramesLeft / settings.pitchStages) {
+            // The pitch stages' share of the session is spent: the host sets
+            // both pitches to 1 and the block goes on without them.
+            setBoth(kPitchParameters[0], kUnityPitch);
+            setBoth(kPitchParameters[1], kUnityPitch);
+            settings = currentSettings();
+        }
         const std::size_t n = frames > 0 ? static_cast<std::size_t>(frames) : 0;
         framesLeft -= static_cast<std::int64_t>(n);
         pitchFramesLeft -= static_cast<std::int64_t>(n) * settings.pitchStages;
@@ -530,17 +555,47 @@ std::uint64_t medianBlockLength() {
     return 0;
 }
 
+int sessionKernelLevel(const std::uint8_t* data, std::size_t size) {
+    return size == 0 ? 0 : data[0] % kKernelLevels;
+}
+
+AEffect* createInstance(VstPluginMainProc entry, int level) {
+    // KELVORN_SIMD is read as the pitch stages are constructed; level 0 leaves
+    // it as the run was started.
+    static constexpr const char* kLowered[kKernelLevels] = {nullptr, "avx2", "sse2"};
+    if (level <= 0 || level >= kKernelLevels) return entry(quietHost);
+    const char* const started = std::getenv("KELVORN_SIMD");
+    const std::string kept = started ? started : "";
+    // a level the run was started with that is lower still stays in force
+    if (!started || std::strcmp(started, "sse2") != 0) setenv("KELVORN_SIMD", kLowered[level], 1);
+    AEffect* const effect = entry(quietHost);
+    if (started)
+        setenv("KELVORN_SIMD", kept.c_str(), 1);
+    else
+        unsetenv("KELVORN_SIMD");
+    return effect;
+}
+
+SessionOutcome playHostSession(AEffect* effect, AEffect* twin, const std::uint8_t* data, std::size_t size) {
+    ByteReader in(data, size);
+    (void)in.byte();  // the kernel level
+    ++counters.sessions;
+    return Session(effect, twin, in).play(false);
+}
+
 std::string runHostSession(VstPluginMainProc entry, const std::uint8_t* data, std::size_t size) {
-    AEffect* effect = entry(quietHost);
+    const int level = sessionKernelLevel(data, size);
+    AEffect* effect = createInstance(entry, level);
     if (!effect) return "the entry point returned no record";
-    AEffect* twin = entry(quietHost);
+    AEffect* twin = createInstance(entry, level);
     if (!twin) {
         effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f);
         return "the entry point returned no second record";
     }
     ByteReader in(data, size);
+    (void)in.byte();  // the kernel level
     ++counters.sessions;
-    return Session(effect, twin, in).play();
+    return Session(effect, twin, in).play(true).broken;
 }
 
 }  // namespace kelvorn::fuzz

@@ -1,5 +1,13 @@
-// libFuzzer entry: every input is one host session against a fresh instance
-// of the plug-in module, loaded once the way a host loads it.
+// libFuzzer entry: every input is one host session against an instance of
+// the plug-in module, loaded once the way a host loads it.
+//
+// Constructing an instance (several MB, zeroed) costs more than most
+// sessions, so the instances are kept from one input to the next, one
+// instance and its twin per kernel level, and brought back to their initial
+// state before each session by the fuzz build's KelvornFuzzRestore. A
+// session that closes them gets new ones next time. KELVORN_FUZZ_FRESH_TWIN=1
+// makes the twin afresh for every input instead, so that anything the
+// restore missed shows up as a difference between the two.
 //
 // At exit the process writes one line of counts (see SessionCounters) and
 // the CPU seconds it used: appended to the file KELVORN_FUZZ_STATS names,
@@ -15,6 +23,40 @@
 
 namespace {
 std::unique_ptr<PluginModule> module;
+using RestoreProc = void (*)(AEffect*);
+RestoreProc restore = nullptr;
+bool freshTwin = false;
+
+struct KeptInstances {
+    AEffect* effect = nullptr;
+    AEffect* twin = nullptr;
+};
+KeptInstances kept[kelvorn::fuzz::kKernelLevels];
+
+void closeInstance(AEffect*& effect) {
+    if (effect) effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f);
+    effect = nullptr;
+}
+
+// The instances for a session at `level`, in their initial state.
+bool prepare(int level, KeptInstances& k) {
+    const VstPluginMainProc entry = module->entry();
+    if (k.effect && k.twin && restore) {
+        restore(k.effect);
+        if (freshTwin) {
+            closeInstance(k.twin);
+            k.twin = kelvorn::fuzz::createInstance(entry, level);
+        } else {
+            restore(k.twin);
+        }
+    } else {
+        closeInstance(k.effect);
+        closeInstance(k.twin);
+        k.effect = kelvorn::fuzz::createInstance(entry, level);
+        k.twin = kelvorn::fuzz::createInstance(entry, level);
+    }
+    return k.effect && k.twin;
+}
 
 double cpuSeconds() {
     rusage usage{};
@@ -41,12 +83,22 @@ void writeCounts() {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     module = std::make_unique<PluginModule>(kelvornModulePath());
+    restore = reinterpret_cast<RestoreProc>(module->symbol("KelvornFuzzRestore"));
+    freshTwin = std::getenv("KELVORN_FUZZ_FRESH_TWIN") != nullptr;
     std::atexit(writeCounts);
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const std::string broken = kelvorn::fuzz::runHostSession(module->entry(), data, size);
+    const int level = kelvorn::fuzz::sessionKernelLevel(data, size);
+    KeptInstances& k = kept[level];
+    if (!prepare(level, k)) {
+        std::fprintf(stderr, "broken invariant: the entry point returned no record\n");
+        std::abort();
+    }
+    const kelvorn::fuzz::SessionOutcome outcome = kelvorn::fuzz::playHostSession(k.effect, k.twin, data, size);
+    if (outcome.closed) k = {};
+    const std::string& broken = outcome.broken;
     if (!broken.empty()) {
         std::fprintf(stderr, "broken invariant: %s\n", broken.c_str());
         std::abort();

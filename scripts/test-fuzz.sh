@@ -24,7 +24,7 @@ trap 'rm -rf "$work"' EXIT
 # (progress lines about new coverage are left out of the log)
 set +e
 KELVORN_FUZZ_STATS="$work/counts" ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  build-fuzz/fuzz/kelvorn_fuzzer -max_total_time="$seconds" -timeout=20 -rss_limit_mb=4096 \
+  build-fuzz/fuzz/kelvorn_fuzzer -max_total_time="$seconds" -timeout=20 -rss_limit_mb=4096 -max_len=16384 -len_control=0 \
   -print_final_stats=1 -artifact_prefix=build-fuzz/ "$work" fuzz/corpus fuzz/regressions 2>&1 |
   grep -vE '^#[0-9]+[[:space:]]+(NEW|REDUCE|pulse)'
 status=${PIPESTATUS[0]}

@@ -74,8 +74,9 @@ AEffect* entry(audioMasterCallback) {
 }  // namespace faulty
 
 TEST(FuzzCorpusReplay, ChecksCatchEachKindOfFault) {
-    // one block of 512 noise frames, separate buffers; its seed cuts it twice for the twin
-    const std::uint8_t session[] = {8, 10, 0, 1, 1, 1, 0, 0, 0};
+    // the best kernel level, one block of 512 noise frames, separate buffers;
+    // its seed cuts it twice for the twin
+    const std::uint8_t session[] = {0, 8, 11, 0, 1, 1, 1, 0, 0, 0};
     const struct {
         faulty::Fault fault;
         const char* report;
