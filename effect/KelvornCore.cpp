@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include "DenormalFlush.h"
@@ -145,7 +146,7 @@ void KelvornCore::reset() {
     wall2.clear();
     for (float* block : {wall1Out.get(), wall2Out.get(), wall1Left.get(), wall1Right.get(), wall2Left.get(),
                          wall2Right.get()})
-        std::fill_n(block, kMaxPieceLength, 0.0f);
+        std::memset(block, 0, sizeof(float) * static_cast<std::size_t>(kMaxPieceLength));
 }
 
 std::int32_t KelvornCore::pieceLength(bool wall2On) const {

@@ -456,6 +456,7 @@ private:
         const std::size_t n = frames > 0 ? static_cast<std::size_t>(frames) : 0;
         framesLeft -= static_cast<std::int64_t>(n);
         pitchFramesLeft -= static_cast<std::int64_t>(n) * settings.pitchStages;
+        counters.pitchFrames += static_cast<std::uint64_t>(n) * static_cast<std::uint64_t>(settings.pitchStages);
 
         GuardedBuffer inL(n), inR(n), outL(n), outR(n);
         fill(inL.data(), n, leftKind, noise);

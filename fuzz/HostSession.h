@@ -61,6 +61,7 @@ struct SessionCounters {
     std::uint64_t parameterSets = 0;
     std::uint64_t processingCalls = 0;
     std::uint64_t frames = 0;  // frames of the processing calls (0 for counts of 0 or less)
+    std::uint64_t pitchFrames = 0;  // of those, frames through a pitch stage (once per stage at work)
     std::uint64_t actions() const { return dispatcherCalls + parameterSets + processingCalls; }
 };
 SessionCounters& sessionCounters();

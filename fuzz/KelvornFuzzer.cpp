@@ -72,10 +72,10 @@ void writeCounts() {
     if (!out) return;
     std::fprintf(out,
                  "kelvorn-fuzz-counts sessions=%llu dispatcher=%llu parameters=%llu processing=%llu frames=%llu "
-                 "median-block=%llu cpu-seconds=%.3f\n",
+                 "pitch-frames=%llu median-block=%llu cpu-seconds=%.3f\n",
                  static_cast<unsigned long long>(c.sessions), static_cast<unsigned long long>(c.dispatcherCalls),
                  static_cast<unsigned long long>(c.parameterSets), static_cast<unsigned long long>(c.processingCalls),
-                 static_cast<unsigned long long>(c.frames),
+                 static_cast<unsigned long long>(c.frames), static_cast<unsigned long long>(c.pitchFrames),
                  static_cast<unsigned long long>(kelvorn::fuzz::medianBlockLength()), cpuSeconds());
     if (out != stderr) std::fclose(out);
 }
