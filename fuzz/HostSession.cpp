@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -12,14 +13,40 @@
 namespace kelvorn::fuzz {
 namespace {
 
-// The host's answer to every request: a version for the version query, 0 to
-// everything else. Keeps nothing, so sessions stay independent.
 // KELVORN_SESSION_TRACE=1 prints every action, to read what a failing
 // input does.
 const bool tracing = std::getenv("KELVORN_SESSION_TRACE") != nullptr;
 
+// The host's answers to the plug-in's requests, by opcode: a version for the
+// version query and 0 to everything else, until the session sets others.
+// Every session starts (and instances are created) with these defaults, so
+// sessions stay independent.
+constexpr VstInt32 kHostOpcodes = audioMasterGetInputSpeakerArrangement + 1;
+constexpr VstIntPtr kHostVersion = 2400;
+std::array<VstIntPtr, kHostOpcodes> hostAnswers{};
+// What an answer that is an address points at: a zeroed block larger than
+// any record a host hands out.
+alignas(64) std::array<std::uint8_t, 4096> hostRecord{};
+
+void defaultHostAnswers() {
+    hostAnswers.fill(0);
+    hostAnswers[audioMasterVersion] = kHostVersion;
+}
+
+bool answersWithAddress(VstInt32 opcode) {
+    switch (opcode) {
+        case audioMasterGetTime: case audioMasterGetPreviousPlug: case audioMasterGetNextPlug:
+        case audioMasterGetOutputSpeakerArrangement: case audioMasterGetInputSpeakerArrangement:
+        case audioMasterOpenWindow: case audioMasterGetDirectory:
+            return true;
+        default:
+            return false;
+    }
+}
+
 VstIntPtr quietHost(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float) {
-    return opcode == audioMasterVersion ? 2400 : 0;
+    if (opcode < 0 || opcode >= kHostOpcodes) return 0;
+    return hostAnswers[static_cast<std::size_t>(opcode)];
 }
 
 // Reads the session's bytes; past the end every read gives zeros.
@@ -132,6 +159,7 @@ constexpr std::uint8_t kLongBlockPick = 128;
 constexpr std::size_t kGuardFrames = 64;
 constexpr std::size_t kTextGuard = 32;
 const std::uint32_t kGuardBits = 0x7FA5A5A5u;  // a NaN pattern no computation produces
+const std::uint64_t kWideGuardBits = 0x7FF4A5A5A5A5A5A5u;  // the same for doubles
 
 // One audio buffer with guard zones on both sides.
 class GuardedBuffer {
@@ -226,7 +254,7 @@ public:
                 case 4: setProgram(); break;
                 case 5: mainsChanged(); break;
                 case 6: sampleRateOrBlockSize(); break;
-                case 7: readParameters(); break;
+                case 7: readParametersOrAnswer(); break;
                 default: process(); break;
             }
         }
@@ -296,7 +324,7 @@ private:
 
     void dispatch() {
         const VstInt32 opcode = static_cast<VstInt32>(in.byte() % 106) - 5;  // -5 .. 100
-        const VstInt32 index = edgeInt(in);
+        const VstInt32 index = parameterIndex();
         VstIntPtr value = edgeValue(in);
         const float opt = anyFloat(in);
         switch (opcode) {
@@ -352,8 +380,15 @@ private:
         }
     }
 
+    // Mostly one of the nine parameters, sometimes any index.
+    VstInt32 parameterIndex() {
+        const std::uint8_t pick = in.byte();
+        if (pick < 224) return static_cast<VstInt32>(pick % 11) - 1;  // -1 .. 9
+        return edgeInt(in);
+    }
+
     void setParameter() {
-        const VstInt32 index = (in.byte() & 1) ? static_cast<VstInt32>(in.byte() % 9) : edgeInt(in);
+        const VstInt32 index = (in.byte() % 8 != 0) ? static_cast<VstInt32>(in.byte() % 9) : edgeInt(in);
         const float value = anyFloat(in);
         if (tracing) std::fprintf(stderr, "setParameter(%d, %g)\n", index, static_cast<double>(value));
         setBoth(index, value);
@@ -373,7 +408,23 @@ private:
         }
     }
 
-    void setProgram() { call(effSetProgram, 0, edgeValue(in), nullptr, 0.0f); }
+    // Programs 0..15 equally often, now and then any number.
+    void setProgram() {
+        const std::uint8_t pick = in.byte();
+        const VstIntPtr program = pick < 224 ? pick % 16 : edgeValue(in);
+        call(effSetProgram, 0, program, nullptr, 0.0f);
+    }
+
+    // Mostly reads all parameters; one time in four sets the host's answer
+    // to one request instead.
+    void readParametersOrAnswer() {
+        if (in.byte() % 4 != 0) return readParameters();
+        const VstInt32 opcode = in.byte() % kHostOpcodes;
+        const VstIntPtr answer = answersWithAddress(opcode) ? ((in.byte() & 1) ? reinterpret_cast<VstIntPtr>(hostRecord.data()) : 0)
+                                                            : edgeValue(in);
+        if (tracing) std::fprintf(stderr, "host answers %lld to %d\n", static_cast<long long>(answer), opcode);
+        hostAnswers[static_cast<std::size_t>(opcode)] = answer;
+    }
 
     // Mostly a suspend: a resume clears both delay lines, which costs more
     // than most blocks, and hosts resume far less often than they process.
@@ -437,13 +488,81 @@ private:
         return which < longEdges.size() ? longEdges[which] : static_cast<VstInt32>(in.u32() % 200001);
     }
 
+    // The record's other processing entries, which a host may call although
+    // the flags do not offer them: the accumulating `process` and the double
+    // precision entry. Separate buffers; they must stay inside the block,
+    // leave the inputs alone and treat the twin alike.
+    void processThroughOtherEntry(bool doublePrecision, VstInt32 frames, Signal leftKind, Signal rightKind,
+                                  Noise& noise) {
+        if (frames > framesLeft) frames = static_cast<VstInt32>(framesLeft);
+        const std::size_t n = frames > 0 ? static_cast<std::size_t>(frames) : 0;
+        framesLeft -= static_cast<std::int64_t>(n);
+        countBlock(n);
+        if (tracing)
+            std::fprintf(stderr, "%s(%d frames)\n", doublePrecision ? "processDoubleReplacing" : "process", frames);
+        GuardedBuffer in32[2]{GuardedBuffer(n), GuardedBuffer(n)};
+        fill(in32[0].data(), n, leftKind, noise);
+        fill(in32[1].data(), n, rightKind, noise);
+        const std::string block = " (block of " + std::to_string(frames) + " frames, " +
+                                  (doublePrecision ? "double precision" : "accumulating") + " entry)";
+        // [instance][buffer]: left in, right in, left out, right out
+        std::vector<double> wide[2][4];
+        GuardedBuffer narrow[2][4]{{GuardedBuffer(n), GuardedBuffer(n), GuardedBuffer(n), GuardedBuffer(n)},
+                                   {GuardedBuffer(n), GuardedBuffer(n), GuardedBuffer(n), GuardedBuffer(n)}};
+        for (int k = 0; k < 2; ++k) {
+            AEffect* const target = k == 0 ? effect : twin;
+            for (int c = 0; c < 2; ++c) std::copy_n(in32[c].data(), n, narrow[k][c].data());
+            if (doublePrecision) {
+                for (int b = 0; b < 4; ++b) {
+                    wide[k][b].assign(n + 2 * kGuardFrames, std::bit_cast<double>(kWideGuardBits));
+                    for (std::size_t i = 0; b < 2 && i < n; ++i) wide[k][b][kGuardFrames + i] = narrow[k][b].data()[i];
+                }
+                double* ins[2] = {wide[k][0].data() + kGuardFrames, wide[k][1].data() + kGuardFrames};
+                double* outs[2] = {wide[k][2].data() + kGuardFrames, wide[k][3].data() + kGuardFrames};
+                target->processDoubleReplacing(target, ins, outs, frames);
+            } else {
+                float* ins[2] = {narrow[k][0].data(), narrow[k][1].data()};
+                float* outs[2] = {narrow[k][2].data(), narrow[k][3].data()};
+                target->process(target, ins, outs, frames);
+            }
+        }
+        for (int k = 0; k < 2; ++k)
+            for (int b = 0; b < 4; ++b) {
+                bool intact = narrow[k][b].guardsIntact();
+                for (std::size_t i = 0; doublePrecision && i < kGuardFrames; ++i)
+                    intact = intact && std::bit_cast<std::uint64_t>(wide[k][b][i]) == kWideGuardBits &&
+                             std::bit_cast<std::uint64_t>(wide[k][b][kGuardFrames + n + i]) == kWideGuardBits;
+                if (!intact) return fail("processing wrote outside the frame count" + block);
+            }
+        for (int c = 0; c < 2; ++c) {
+            for (std::size_t i = 0; i < n; ++i) {
+                const float original = in32[c].data()[i];
+                const bool same = doublePrecision
+                                      ? std::bit_cast<std::uint64_t>(wide[0][c][kGuardFrames + i]) ==
+                                            std::bit_cast<std::uint64_t>(static_cast<double>(original))
+                                      : bitsOf(narrow[0][c].data()[i]) == bitsOf(original);
+                if (!same) return fail("processing changed the separate " + std::string(c ? "right" : "left") + " input" + block);
+                const bool twinSame = doublePrecision
+                                          ? std::bit_cast<std::uint64_t>(wide[0][2 + c][kGuardFrames + i]) ==
+                                                std::bit_cast<std::uint64_t>(wide[1][2 + c][kGuardFrames + i])
+                                          : bitsOf(narrow[0][2 + c].data()[i]) == bitsOf(narrow[1][2 + c].data()[i]);
+                if (!twinSame) return fail("the twin gave other output bits on output " + std::to_string(c) + block);
+            }
+        }
+    }
+
     void process() {
         VstInt32 frames = frameCount();
-        const std::uint8_t layout = in.byte() % 3;  // separate, in place, right output on left input
+        const std::uint8_t how = in.byte();
+        const std::uint8_t layout = how % 3;  // separate, in place, right output on left input
+        // which entry: processReplacing, or one time in 32 each the
+        // accumulating or the double one (they do nothing in this plug-in)
+        const int entry = (how / 3) % 32;
         const auto leftKind = static_cast<Signal>(in.byte() % static_cast<std::uint8_t>(Signal::Count));
         const auto rightKind = static_cast<Signal>(in.byte() % static_cast<std::uint8_t>(Signal::Count));
         const std::uint32_t seed = in.u32();
         Noise noise(seed);
+        if (entry >= 30) return processThroughOtherEntry(entry == 31, frames, leftKind, rightKind, noise);
         Settings settings = currentSettings();
         if (frames > framesLeft) frames = static_cast<VstInt32>(framesLeft);
         if (settings.pitchStages > 0 && frames > pitchFramesLeft / settings.pitchStages) {
@@ -561,6 +680,7 @@ int sessionKernelLevel(const std::uint8_t* data, std::size_t size) {
 }
 
 AEffect* createInstance(VstPluginMainProc entry, int level) {
+    defaultHostAnswers();
     // KELVORN_SIMD is read as the pitch stages are constructed; level 0 leaves
     // it as the run was started.
     static constexpr const char* kLowered[kKernelLevels] = {nullptr, "avx2", "sse2"};
@@ -581,7 +701,10 @@ SessionOutcome playHostSession(AEffect* effect, AEffect* twin, const std::uint8_
     ByteReader in(data, size);
     (void)in.byte();  // the kernel level
     ++counters.sessions;
-    return Session(effect, twin, in).play(false);
+    defaultHostAnswers();
+    SessionOutcome outcome = Session(effect, twin, in).play(false);
+    defaultHostAnswers();
+    return outcome;
 }
 
 std::string runHostSession(VstPluginMainProc entry, const std::uint8_t* data, std::size_t size) {
@@ -596,7 +719,10 @@ std::string runHostSession(VstPluginMainProc entry, const std::uint8_t* data, st
     ByteReader in(data, size);
     (void)in.byte();  // the kernel level
     ++counters.sessions;
-    return Session(effect, twin, in).play(true).broken;
+    defaultHostAnswers();
+    const std::string broken = Session(effect, twin, in).play(true).broken;
+    defaultHostAnswers();
+    return broken;
 }
 
 }  // namespace kelvorn::fuzz

@@ -17,6 +17,7 @@ F0, F1, F512, FNEG = (bytes([p]) for p in (0, 1, 11, 14))
 BEST, AVX2, SSE2 = 0, 1, 2
 CLOSE_MARK = ord("C")
 SEPARATE, IN_PLACE, RIGHT_ON_LEFT_INPUT = 0, 1, 2
+ACCUMULATING, DOUBLE = 90, 93  # the other entries (separate buffers)
 SILENCE, NOISE, SINE, IMPULSE, FULL, SQUARE, BURST, DENORMAL, HUGE = range(9)
 
 
@@ -63,7 +64,11 @@ seeds = {
     + process(F1, RIGHT_ON_LEFT_INPUT),
     # sample rate and block size edges around processing
     "rates": bytes([RATE, 1, 9]) + bytes([RATE, 1, 11]) + bytes([RATE, 0, 13]) + bytes([RATE, 1, 0])
-    + process(F4096) + dispatch(7, 3) + dispatch(7, 4) + dispatch(7, 5) + bytes([READ]),
+    + process(F4096) + b"".join(dispatch(7, i + 1) for i in range(9)) + bytes([READ, 1]),
+    # the host answers that it can do what the plug-in asks and gives a time record, then a resume;
+    # the accumulating and the double-precision entry
+    "host-answers": bytes([READ, 0, 37, 1, READ, 0, 7, 1]) + RESUME + process(F512, ACCUMULATING)
+    + process(F512, DOUBLE) + process(F512, IN_PLACE),
 }
 # every opcode once, in two halves (a session has at most 96 steps)
 opcodes = [op for op in range(-5, 101) if op != 1]
