@@ -241,7 +241,8 @@ void countBlock(std::size_t frames) {
 
 class Session {
 public:
-    Session(AEffect* effect, AEffect* twin, ByteReader& in) : effect(effect), twin(twin), in(in) {}
+    Session(AEffect* effect, AEffect* twin, AEffect* neighbour, ByteReader& in)
+        : effect(effect), twin(twin), neighbour(neighbour), in(in) {}
 
     // Plays every step; closes the instances at the end if asked to.
     SessionOutcome play(bool closeAtEnd) {
@@ -265,6 +266,7 @@ public:
 private:
     AEffect* effect;
     AEffect* twin;  // the same session, each block cut into smaller ones
+    AEffect* neighbour;  // another instance at work between them, or null
     ByteReader& in;
     std::string error;
     bool open = true;
@@ -298,6 +300,7 @@ private:
 
     void close() {
         call(effClose, 0, 0, nullptr, 0.0f);
+        if (neighbour) neighbour->dispatcher(neighbour, effClose, 0, 0, nullptr, 0.0f);
         open = false;
     }
 
@@ -488,6 +491,22 @@ private:
         return which < longEdges.size() ? longEdges[which] : static_cast<VstInt32>(in.u32() % 200001);
     }
 
+    // The neighbour instance processes up to 1024 frames of noise through a
+    // program the block's seed picks (pitch stages included).
+    void disturb(std::size_t frames, std::uint32_t seed) {
+        const std::size_t n = std::min<std::size_t>(frames, 1024);
+        Noise noise(seed ^ 0x5EED0001u);
+        GuardedBuffer left(n), right(n);
+        fill(left.data(), n, Signal::Noise, noise);
+        fill(right.data(), n, Signal::Sine, noise);
+        neighbour->dispatcher(neighbour, effSetProgram, 0, (seed >> 8) % 16, nullptr, 0.0f);
+        float* io[2] = {left.data(), right.data()};
+        neighbour->processReplacing(neighbour, io, io, static_cast<VstInt32>(n));
+        if (!left.guardsIntact() || !right.guardsIntact())
+            fail("processing wrote outside the frame count (the neighbour's block of " + std::to_string(n) +
+                 " frames, in place)");
+    }
+
     // The record's other processing entries, which a host may call although
     // the flags do not offer them: the accumulating `process` and the double
     // precision entry. Separate buffers; they must stay inside the block,
@@ -592,16 +611,18 @@ private:
             leftSeparate = false;
         }
         const std::vector<float> leftCopy(inL.storage), rightCopy(inR.storage);
-        // the twin's buffers, laid out alike
+        // the twin's buffers, in one of the other two layouts: every
+        // supported layout gives the same output
+        const std::uint8_t twinLayout = static_cast<std::uint8_t>((layout + 1 + ((seed >> 3) & 1)) % 3);
         GuardedBuffer twinInL(n), twinInR(n), twinOutL(n), twinOutR(n);
         std::copy_n(inL.data(), n, twinInL.data());
         std::copy_n(inR.data(), n, twinInR.data());
         float* twinInputs[2] = {twinInL.data(), twinInR.data()};
         float* twinOutputs[2] = {twinOutL.data(), twinOutR.data()};
-        if (layout == 1) {
+        if (twinLayout == 1) {
             twinOutputs[0] = twinInputs[0];
             twinOutputs[1] = twinInputs[1];
-        } else if (layout == 2) {
+        } else if (twinLayout == 2) {
             twinOutputs[1] = twinInputs[0];
         }
 
@@ -613,6 +634,9 @@ private:
                          static_cast<int>(leftKind), static_cast<int>(rightKind), mustBeFinite ? " checked" : "");
         countBlock(n);
         effect->processReplacing(effect, inputs, outputs, frames);
+        // the instance processed this block alone, the twin processes it
+        // right after another instance's block: instances share nothing
+        if (neighbour && (seed >> 4) % 4 == 0) disturb(n, seed);
         const std::vector<std::size_t> cuts = cutPoints(n, seed);
         if (frames <= 0) {
             twin->processReplacing(twin, twinInputs, twinOutputs, frames);
@@ -628,7 +652,7 @@ private:
         }
 
         const std::string block = " (block of " + std::to_string(frames) + " frames, layout " +
-                                  std::to_string(layout) + ")";
+                                  std::to_string(layout) + ", the twin's " + std::to_string(twinLayout) + ")";
         if (!inL.guardsIntact() || !inR.guardsIntact() || !outL.guardsIntact() || !outR.guardsIntact() ||
             !twinInL.guardsIntact() || !twinInR.guardsIntact() || !twinOutL.guardsIntact() ||
             !twinOutR.guardsIntact())
@@ -697,12 +721,13 @@ AEffect* createInstance(VstPluginMainProc entry, int level) {
     return effect;
 }
 
-SessionOutcome playHostSession(AEffect* effect, AEffect* twin, const std::uint8_t* data, std::size_t size) {
+SessionOutcome playHostSession(AEffect* effect, AEffect* twin, AEffect* neighbour, const std::uint8_t* data,
+                               std::size_t size) {
     ByteReader in(data, size);
     (void)in.byte();  // the kernel level
     ++counters.sessions;
     defaultHostAnswers();
-    SessionOutcome outcome = Session(effect, twin, in).play(false);
+    SessionOutcome outcome = Session(effect, twin, neighbour, in).play(false);
     defaultHostAnswers();
     return outcome;
 }
@@ -712,15 +737,17 @@ std::string runHostSession(VstPluginMainProc entry, const std::uint8_t* data, st
     AEffect* effect = createInstance(entry, level);
     if (!effect) return "the entry point returned no record";
     AEffect* twin = createInstance(entry, level);
-    if (!twin) {
-        effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f);
-        return "the entry point returned no second record";
+    AEffect* neighbour = createInstance(entry, level);
+    if (!twin || !neighbour) {
+        for (AEffect* made : {effect, twin, neighbour})
+            if (made) made->dispatcher(made, effClose, 0, 0, nullptr, 0.0f);
+        return "the entry point returned no second or third record";
     }
     ByteReader in(data, size);
     (void)in.byte();  // the kernel level
     ++counters.sessions;
     defaultHostAnswers();
-    const std::string broken = Session(effect, twin, in).play(true).broken;
+    const std::string broken = Session(effect, twin, neighbour, in).play(true).broken;
     defaultHostAnswers();
     return broken;
 }

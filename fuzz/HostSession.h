@@ -13,7 +13,12 @@
 //   - the block size is the host's choice, not the user's: a second instance
 //     receives the same session with each block split into smaller blocks at
 //     points the session chooses (every other action stays where it was,
-//     between the original blocks), and its output has the same bits.
+//     between the original blocks), and its output has the same bits;
+//   - so do the supported buffer layouts: the twin gets each block in
+//     another layout (separate, in place, right output on the left input);
+//   - instances share nothing: a third instance (the neighbour) processes
+//     blocks of its own between the instance's and the twin's blocks now and
+//     then, and the two still agree.
 //
 // The session's first byte chooses the pitch stage's kernel level (the
 // switch KELVORN_SIMD sets), the rest are its steps.
@@ -68,18 +73,19 @@ SessionCounters& sessionCounters();
 // The median frame count of the processing calls so far.
 std::uint64_t medianBlockLength();
 
-// Creates an instance (and its twin) with `entry`, plays the session that
-// `data` encodes and closes both. Returns an empty text when every check
+// Creates an instance, its twin and the neighbour with `entry`, plays the
+// session that `data` encodes and closes them. Returns an empty text when every check
 // held, else a description of the first broken one.
 std::string runHostSession(VstPluginMainProc entry, const std::uint8_t* data, std::size_t size);
 
-// Plays the session that `data` encodes against `effect` and its twin, made
-// at the session's kernel level and in their initial state, and leaves them
-// open unless the session closed them.
+// Plays the session that `data` encodes against `effect`, its twin and the
+// neighbour, made at the session's kernel level and in their initial state,
+// and leaves them open unless the session closed them (all three).
 struct SessionOutcome {
     std::string broken;  // empty when every check held
     bool closed;         // the session closed both instances
 };
-SessionOutcome playHostSession(AEffect* effect, AEffect* twin, const std::uint8_t* data, std::size_t size);
+SessionOutcome playHostSession(AEffect* effect, AEffect* twin, AEffect* neighbour, const std::uint8_t* data,
+                               std::size_t size);
 
 }  // namespace kelvorn::fuzz

@@ -1,9 +1,10 @@
 // libFuzzer entry: every input is one host session against an instance of
-// the plug-in module, loaded once the way a host loads it.
+// the plug-in module, loaded once the way a host loads it (with its twin and
+// its neighbour, see HostSession.h).
 //
 // Constructing an instance (several MB, zeroed) costs more than most
 // sessions, so the instances are kept from one input to the next, one
-// instance and its twin per kernel level, and brought back to their initial
+// instance, twin and neighbour per kernel level, and brought back to their initial
 // state before each session by the fuzz build's KelvornFuzzRestore. A
 // session that closes them gets new ones next time. KELVORN_FUZZ_FRESH_TWIN=1
 // makes the twin afresh for every input instead, so that anything the
@@ -30,6 +31,7 @@ bool freshTwin = false;
 struct KeptInstances {
     AEffect* effect = nullptr;
     AEffect* twin = nullptr;
+    AEffect* neighbour = nullptr;
 };
 KeptInstances kept[kelvorn::fuzz::kKernelLevels];
 
@@ -41,8 +43,9 @@ void closeInstance(AEffect*& effect) {
 // The instances for a session at `level`, in their initial state.
 bool prepare(int level, KeptInstances& k) {
     const VstPluginMainProc entry = module->entry();
-    if (k.effect && k.twin && restore) {
+    if (k.effect && k.twin && k.neighbour && restore) {
         restore(k.effect);
+        restore(k.neighbour);
         if (freshTwin) {
             closeInstance(k.twin);
             k.twin = kelvorn::fuzz::createInstance(entry, level);
@@ -52,10 +55,12 @@ bool prepare(int level, KeptInstances& k) {
     } else {
         closeInstance(k.effect);
         closeInstance(k.twin);
+        closeInstance(k.neighbour);
         k.effect = kelvorn::fuzz::createInstance(entry, level);
         k.twin = kelvorn::fuzz::createInstance(entry, level);
+        k.neighbour = kelvorn::fuzz::createInstance(entry, level);
     }
-    return k.effect && k.twin;
+    return k.effect && k.twin && k.neighbour;
 }
 
 double cpuSeconds() {
@@ -96,7 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::fprintf(stderr, "broken invariant: the entry point returned no record\n");
         std::abort();
     }
-    const kelvorn::fuzz::SessionOutcome outcome = kelvorn::fuzz::playHostSession(k.effect, k.twin, data, size);
+    const kelvorn::fuzz::SessionOutcome outcome = kelvorn::fuzz::playHostSession(k.effect, k.twin, k.neighbour, data, size);
     if (outcome.closed) k = {};
     const std::string& broken = outcome.broken;
     if (!broken.empty()) {

@@ -46,7 +46,7 @@ TEST(FuzzCorpusReplay, SessionsThatOnceBrokeThePluginNowKeepEveryInvariant) {
 // The checks themselves must catch what they are there for: hand-made
 // records whose processing breaks one rule each.
 namespace faulty {
-enum class Fault { WritesPastTheBlock, WritesNaN, ChangesItsInput, DependsOnTheBlockSize };
+enum class Fault { WritesPastTheBlock, WritesNaN, ChangesItsInput, DependsOnTheBlockSize, DependsOnTheLayout };
 Fault fault;
 float parameters[9] = {1.0f, 0.5f, 0.5f, 0.5f, 0.33333334f, 0.0f, 0.5f, 0.5f, 0.33333334f};
 AEffect record{};
@@ -59,7 +59,8 @@ void process(AEffect*, float** inputs, float** outputs, VstInt32 frames) {
         outputs[0][i] = fault == Fault::WritesNaN               ? std::numeric_limits<float>::quiet_NaN()
                         : fault == Fault::DependsOnTheBlockSize ? static_cast<float>(frames)
                                                                 : 0.0f;
-        outputs[1][i] = 0.0f;
+        // the left input, read after the left output is written: wrong in place
+        outputs[1][i] = fault == Fault::DependsOnTheLayout ? inputs[0][i] : 0.0f;
     }
     if (fault == Fault::WritesPastTheBlock) outputs[1][frames] = 0.0f;
     if (fault == Fault::ChangesItsInput) inputs[1][0] = 2.0f;
@@ -75,7 +76,7 @@ AEffect* entry(audioMasterCallback) {
 
 TEST(FuzzCorpusReplay, ChecksCatchEachKindOfFault) {
     // the best kernel level, one block of 512 noise frames, separate buffers;
-    // its seed cuts it twice for the twin
+    // its seed cuts it twice for the twin, which gets it in place
     const std::uint8_t session[] = {0, 8, 11, 0, 1, 1, 1, 0, 0, 0};
     const struct {
         faulty::Fault fault;
@@ -83,7 +84,8 @@ TEST(FuzzCorpusReplay, ChecksCatchEachKindOfFault) {
     } cases[] = {{faulty::Fault::WritesPastTheBlock, "outside the frame count"},
                  {faulty::Fault::WritesNaN, "not finite"},
                  {faulty::Fault::ChangesItsInput, "changed the separate right input"},
-                 {faulty::Fault::DependsOnTheBlockSize, "gave other output bits"}};
+                 {faulty::Fault::DependsOnTheBlockSize, "gave other output bits"},
+                 {faulty::Fault::DependsOnTheLayout, "gave other output bits"}};
     for (const auto& c : cases) {
         faulty::fault = c.fault;
         EXPECT_NE(kelvorn::fuzz::runHostSession(faulty::entry, session, sizeof session).find(c.report),
