@@ -11,3 +11,8 @@ add_link_options(-fsanitize=address,undefined)
 # this build (and only this one) can bring an instance back to its initial
 # state, through the extra entry KelvornFuzzRestore.
 add_compile_definitions(KELVORN_FUZZ_RESTORE)
+# For the coverage report (scripts/fuzz-coverage.sh): clang's source coverage.
+if(KELVORN_FUZZ_COVERAGE)
+  add_compile_options(-fprofile-instr-generate -fcoverage-mapping)
+  add_link_options(-fprofile-instr-generate)
+endif()
