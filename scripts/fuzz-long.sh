@@ -33,10 +33,14 @@ touch "$work/counts"
 # and of the rest only what reaches something they do not.
 echo "== Minimising the corpus"
 mkdir -p "$work/kept" "$work/grown"
-find fuzz/corpus -type f -regextype egrep -regex '.*/[0-9a-f]{40}' -exec mv {} "$work/grown/" \;
-cp fuzz/corpus/* "$work/kept/"
+grown=(fuzz/corpus/*)
+for file in "${grown[@]}"; do
+  if [[ "$(basename "$file")" =~ ^[0-9a-f]{40}$ ]]; then cp "$file" "$work/grown/"; else cp "$file" "$work/kept/"; fi
+done
 build-fuzz/fuzz/kelvorn_fuzzer -merge=1 -timeout=20 -rss_limit_mb=4096 -max_len=16384 \
   "$work/kept" "$work/grown" >"$work/merge.log" 2>&1 || { tail -20 "$work/merge.log"; exit 1; }
+# only now, with the merge done, the grown files make way for what it kept
+find fuzz/corpus -type f -regextype egrep -regex '.*/[0-9a-f]{40}' -delete
 cp -n "$work/kept/"* fuzz/corpus/
 findings=$(( $(find build-fuzz/findings -type f | wc -l) - before ))
 echo "corpus: $(find fuzz/corpus -type f | wc -l) sessions, $(du -sh fuzz/corpus | cut -f1)"
