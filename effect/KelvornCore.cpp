@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 
 #include "DenormalFlush.h"
 #include "ParameterMapping.h"
@@ -29,6 +31,13 @@ KelvornCore::KelvornCore()
       wall1Right(makeWorkBlock()),
       wall2Left(makeWorkBlock()),
       wall2Right(makeWorkBlock()) {
+    loadPrograms();
+    for (auto& value : liveValues) value.store(0.0f, std::memory_order_relaxed);
+    setProgram(0);
+    reset();
+}
+
+void KelvornCore::loadPrograms() {
     for (std::int32_t p = 0; p < kNumNamedPrograms; ++p) {
         programs[p].setName(kNamedPrograms[p].name);
         for (std::int32_t i = 0; i < kNumParams; ++i)
@@ -39,10 +48,24 @@ KelvornCore::KelvornCore()
         std::snprintf(name, sizeof name, "%s %d", kExtraProgramPrefix, static_cast<int>(p - kNumNamedPrograms + 1));
         programs[p].setName(name);
     }
+}
+
+#ifdef KELVORN_FUZZ_RESTORE
+void KelvornCore::restoreInitialState() {
+    for (std::int32_t p = 0; p < kNumPrograms; ++p) {
+        std::destroy_at(&programs[p]);
+        std::construct_at(&programs[p]);
+    }
+    loadPrograms();
     for (auto& value : liveValues) value.store(0.0f, std::memory_order_relaxed);
     setProgram(0);
     reset();
+    wall1.restoreInitialState();
+    wall2.restoreInitialState();
+    wall1Shifter.reset();
+    wall2Shifter.reset();
 }
+#endif
 
 // ---- Parameters and programs ----
 
@@ -123,7 +146,7 @@ void KelvornCore::reset() {
     wall2.clear();
     for (float* block : {wall1Out.get(), wall2Out.get(), wall1Left.get(), wall1Right.get(), wall2Left.get(),
                          wall2Right.get()})
-        std::fill_n(block, kMaxPieceLength, 0.0f);
+        std::memset(block, 0, sizeof(float) * static_cast<std::size_t>(kMaxPieceLength));
 }
 
 std::int32_t KelvornCore::pieceLength(bool wall2On) const {

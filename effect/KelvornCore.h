@@ -82,7 +82,16 @@ public:
     void process(const float* inLeft, const float* inRight, float* outLeft, float* outRight,
                  std::int32_t frames);
 
+#ifdef KELVORN_FUZZ_RESTORE
+    // Fuzz build only: back to the state the constructor left, in the memory
+    // it obtained (programs, values, delay lines, read positions, pitch
+    // stages). Main thread, while no processing runs.
+    void restoreInitialState();
+#endif
+
 private:
+    // The program table's programs and names, then the extra programs.
+    void loadPrograms();
     // The piece length for the wall settings of one call. With wall 2 on,
     // what wall 2 feeds back into wall 1 is peeked before wall 2 is written,
     // so a piece must not reach past wall 2's delay: then every fed-back

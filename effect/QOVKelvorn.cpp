@@ -12,6 +12,14 @@ QOVKelvorn::QOVKelvorn(audioMasterCallback audioMaster)
     AudioEffectX::resume();
 }
 
+#ifdef KELVORN_FUZZ_RESTORE
+void QOVKelvorn::restoreInitialState() {
+    AudioEffectX::restoreInitialState();
+    core.restoreInitialState();
+    AudioEffectX::resume();  // as the constructor ends
+}
+#endif
+
 // ---- Parameters and programs ----
 
 void QOVKelvorn::setParameter(VstInt32 index, float value) { core.setParameter(index, value); }

@@ -22,6 +22,9 @@ public:
     explicit QOVKelvorn(audioMasterCallback audioMaster);
 
     void resume() override;
+#ifdef KELVORN_FUZZ_RESTORE
+    void restoreInitialState() override;
+#endif
     void processReplacing(float** inputs, float** outputs, VstInt32 sampleFrames) override;
 
     void setParameter(VstInt32 index, float value) override;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 
 #include "KelvornConstants.h"
 #include "ParameterMapping.h"
@@ -58,4 +59,5 @@ void WallPath::peekAdd(const float* input, float* output, std::int32_t count) co
     }
 }
 
-void WallPath::clear() { std::fill_n(delayBuffer.get(), capacity, 0.0f); }
+// memset: all-zero bits are 0.0f, and an instrumented build keeps it one call
+void WallPath::clear() { std::memset(delayBuffer.get(), 0, sizeof(float) * static_cast<std::size_t>(capacity)); }

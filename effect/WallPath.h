@@ -48,6 +48,13 @@ public:
     void peekAdd(const float* input, float* output, std::int32_t count) const;
     // Zeroes the delay line; the read position stays.
     void clear();
+#ifdef KELVORN_FUZZ_RESTORE
+    // Fuzz build only: zeroes the delay line and the read position.
+    void restoreInitialState() {
+        clear();
+        readPosition = 0;
+    }
+#endif
 
     std::int32_t getCapacity() const { return capacity; }
     std::int32_t getReadPosition() const { return readPosition; }

@@ -7,3 +7,12 @@ endif()
 add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-coverage=trace-cmp
   -fno-sanitize-recover=all -fno-omit-frame-pointer)
 add_link_options(-fsanitize=address,undefined)
+# The fuzzer keeps its instances from one input to the next: the module of
+# this build (and only this one) can bring an instance back to its initial
+# state, through the extra entry KelvornFuzzRestore.
+add_compile_definitions(KELVORN_FUZZ_RESTORE)
+# For the coverage report (scripts/fuzz-coverage.sh): clang's source coverage.
+if(KELVORN_FUZZ_COVERAGE)
+  add_compile_options(-fprofile-instr-generate -fcoverage-mapping)
+  add_link_options(-fprofile-instr-generate)
+endif()

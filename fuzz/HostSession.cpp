@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -12,14 +13,40 @@
 namespace kelvorn::fuzz {
 namespace {
 
-// The host's answer to every request: a version for the version query, 0 to
-// everything else. Keeps nothing, so sessions stay independent.
 // KELVORN_SESSION_TRACE=1 prints every action, to read what a failing
 // input does.
 const bool tracing = std::getenv("KELVORN_SESSION_TRACE") != nullptr;
 
+// The host's answers to the plug-in's requests, by opcode: a version for the
+// version query and 0 to everything else, until the session sets others.
+// Every session starts (and instances are created) with these defaults, so
+// sessions stay independent.
+constexpr VstInt32 kHostOpcodes = audioMasterGetInputSpeakerArrangement + 1;
+constexpr VstIntPtr kHostVersion = 2400;
+std::array<VstIntPtr, kHostOpcodes> hostAnswers{};
+// What an answer that is an address points at: a zeroed block larger than
+// any record a host hands out.
+alignas(64) std::array<std::uint8_t, 4096> hostRecord{};
+
+void defaultHostAnswers() {
+    hostAnswers.fill(0);
+    hostAnswers[audioMasterVersion] = kHostVersion;
+}
+
+bool answersWithAddress(VstInt32 opcode) {
+    switch (opcode) {
+        case audioMasterGetTime: case audioMasterGetPreviousPlug: case audioMasterGetNextPlug:
+        case audioMasterGetOutputSpeakerArrangement: case audioMasterGetInputSpeakerArrangement:
+        case audioMasterOpenWindow: case audioMasterGetDirectory:
+            return true;
+        default:
+            return false;
+    }
+}
+
 VstIntPtr quietHost(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float) {
-    return opcode == audioMasterVersion ? 2400 : 0;
+    if (opcode < 0 || opcode >= kHostOpcodes) return 0;
+    return hostAnswers[static_cast<std::size_t>(opcode)];
 }
 
 // Reads the session's bytes; past the end every read gives zeros.
@@ -119,10 +146,20 @@ float normalized(ByteReader& in, bool tame) {
 // the effect's own rules for gain factor, pitch band and wall 2's switch.
 float gainFactor(float value) { return (value > 0.45f && value < 0.55f) ? 1.0f : 2.0f * value; }
 bool pitchIsUnity(float value) { return value > 0.28333 && value < 0.38333; }
+// A pitch value inside the unity band, and the two pitch parameters.
+constexpr float kUnityPitch = 1.0f / 3.0f;
+constexpr std::array<VstInt32, 2> kPitchParameters{4, 8};
+
+// The byte after a dispatch of effClose that makes it a close: other bytes
+// make it nothing, so that most sessions play to their end.
+constexpr std::uint8_t kCloseMark = 'C';
+// The frame-count pick that chooses a long block.
+constexpr std::uint8_t kLongBlockPick = 128;
 
 constexpr std::size_t kGuardFrames = 64;
 constexpr std::size_t kTextGuard = 32;
 const std::uint32_t kGuardBits = 0x7FA5A5A5u;  // a NaN pattern no computation produces
+const std::uint64_t kWideGuardBits = 0x7FF4A5A5A5A5A5A5u;  // the same for doubles
 
 // One audio buffer with guard zones on both sides.
 class GuardedBuffer {
@@ -191,12 +228,25 @@ std::vector<std::size_t> cutPoints(std::size_t frames, std::uint32_t seed) {
     return cuts;
 }
 
+SessionCounters counters;
+// How many processing calls had each frame count (counts of 0 or less as 0).
+std::vector<std::uint64_t> blockLengths;
+
+void countBlock(std::size_t frames) {
+    if (blockLengths.size() <= frames) blockLengths.resize(frames + 1, 0);
+    ++blockLengths[frames];
+    ++counters.processingCalls;
+    counters.frames += frames;
+}
+
 class Session {
 public:
-    Session(AEffect* effect, AEffect* twin, ByteReader& in) : effect(effect), twin(twin), in(in) {}
+    Session(AEffect* effect, AEffect* twin, AEffect* neighbour, ByteReader& in)
+        : effect(effect), twin(twin), neighbour(neighbour), in(in) {}
 
-    std::string play() {
-        for (int step = 0; step < 96 && !in.empty() && error.empty() && open; ++step) {
+    // Plays every step; closes the instances at the end if asked to.
+    SessionOutcome play(bool closeAtEnd) {
+        for (int step = 0; step < kMaxSteps && !in.empty() && error.empty() && open; ++step) {
             const std::uint8_t action = in.byte();
             switch (action % 12) {
                 case 0: case 1: dispatch(); break;
@@ -205,17 +255,18 @@ public:
                 case 4: setProgram(); break;
                 case 5: mainsChanged(); break;
                 case 6: sampleRateOrBlockSize(); break;
-                case 7: readParameters(); break;
+                case 7: readParametersOrAnswer(); break;
                 default: process(); break;
             }
         }
-        if (open) close();
-        return error;
+        if (open && closeAtEnd) close();
+        return {error, !open};
     }
 
 private:
     AEffect* effect;
     AEffect* twin;  // the same session, each block cut into smaller ones
+    AEffect* neighbour;  // another instance at work between them, or null
     ByteReader& in;
     std::string error;
     bool open = true;
@@ -235,18 +286,21 @@ private:
         if (tracing)
             std::fprintf(stderr, "dispatcher(%d, %d, %lld, %p, %g)\n", opcode, index, static_cast<long long>(value),
                          ptr, static_cast<double>(opt));
+        ++counters.dispatcherCalls;
         const VstIntPtr answer = effect->dispatcher(effect, opcode, index, value, ptr, opt);
         twin->dispatcher(twin, opcode, index, value, ptr, opt);
         return answer;
     }
 
     void setBoth(VstInt32 index, float value) {
+        ++counters.parameterSets;
         effect->setParameter(effect, index, value);
         twin->setParameter(twin, index, value);
     }
 
     void close() {
         call(effClose, 0, 0, nullptr, 0.0f);
+        if (neighbour) neighbour->dispatcher(neighbour, effClose, 0, 0, nullptr, 0.0f);
         open = false;
     }
 
@@ -273,11 +327,13 @@ private:
 
     void dispatch() {
         const VstInt32 opcode = static_cast<VstInt32>(in.byte() % 106) - 5;  // -5 .. 100
-        const VstInt32 index = edgeInt(in);
+        const VstInt32 index = parameterIndex();
         VstIntPtr value = edgeValue(in);
         const float opt = anyFloat(in);
         switch (opcode) {
-            case effClose: close(); return;  // only ever the last action
+            case effClose:  // only ever the last action; rare, as it ends the session
+                if (in.byte() == kCloseMark) close();
+                return;
             case effSetProgramName: case effString2Parameter: case effCanDo:
                 return textIn(opcode, index, value, opt);
             case effGetProgramName: case effGetProgramNameIndexed:
@@ -327,8 +383,15 @@ private:
         }
     }
 
+    // Mostly one of the nine parameters, sometimes any index.
+    VstInt32 parameterIndex() {
+        const std::uint8_t pick = in.byte();
+        if (pick < 224) return static_cast<VstInt32>(pick % 11) - 1;  // -1 .. 9
+        return edgeInt(in);
+    }
+
     void setParameter() {
-        const VstInt32 index = (in.byte() & 1) ? static_cast<VstInt32>(in.byte() % 9) : edgeInt(in);
+        const VstInt32 index = (in.byte() % 8 != 0) ? static_cast<VstInt32>(in.byte() % 9) : edgeInt(in);
         const float value = anyFloat(in);
         if (tracing) std::fprintf(stderr, "setParameter(%d, %g)\n", index, static_cast<double>(value));
         setBoth(index, value);
@@ -342,16 +405,34 @@ private:
             const bool isGain = i == 3 || i == 7;
             const bool isPitch = i == 4 || i == 8;
             float v = normalized(in, isGain && !(mask & 1));
-            if (isPitch && (mask & 2)) v = 1.0f / 3.0f;
+            if (isPitch && (mask & 2)) v = kUnityPitch;
             if (tracing) std::fprintf(stderr, "setParameter(%d, %g)\n", i, static_cast<double>(v));
             setBoth(i, v);
         }
     }
 
-    void setProgram() { call(effSetProgram, 0, edgeValue(in), nullptr, 0.0f); }
+    // Programs 0..15 equally often, now and then any number.
+    void setProgram() {
+        const std::uint8_t pick = in.byte();
+        const VstIntPtr program = pick < 224 ? pick % 16 : edgeValue(in);
+        call(effSetProgram, 0, program, nullptr, 0.0f);
+    }
 
+    // Mostly reads all parameters; one time in four sets the host's answer
+    // to one request instead.
+    void readParametersOrAnswer() {
+        if (in.byte() % 4 != 0) return readParameters();
+        const VstInt32 opcode = in.byte() % kHostOpcodes;
+        const VstIntPtr answer = answersWithAddress(opcode) ? ((in.byte() & 1) ? reinterpret_cast<VstIntPtr>(hostRecord.data()) : 0)
+                                                            : edgeValue(in);
+        if (tracing) std::fprintf(stderr, "host answers %lld to %d\n", static_cast<long long>(answer), opcode);
+        hostAnswers[static_cast<std::size_t>(opcode)] = answer;
+    }
+
+    // Mostly a suspend: a resume clears both delay lines, which costs more
+    // than most blocks, and hosts resume far less often than they process.
     void mainsChanged() {
-        const VstIntPtr value = (in.byte() & 1) ? 1 : 0;
+        const VstIntPtr value = in.byte() % 8 == 1 ? 1 : 0;
         call(effMainsChanged, 0, value, nullptr, 0.0f);
         if (value != 0 && !trusted) {
             recovering = true;
@@ -393,31 +474,127 @@ private:
         return {normalizedValues && tame, stages};
     }
 
+    // Mostly blocks of 16 to 1024 frames, as hosts use (shorter ones are edges); rarely (one pick in
+    // 256, not 0 or 255, which mutations make often) one as long as a pitch frame, the work blocks or the delay line,
+    // or longer: they cost the most.
     VstInt32 frameCount() {
-        static constexpr std::array<VstInt32, 26> edges{0,     1,     2,      3,      7,      64,     255,
-                                                        256,   257,   511,    512,    513,    1024,   4096,
-                                                        8191,  8192,  33075,  66150,  66151,  132299, 132300,
-                                                        132301, 200000, -1,   std::numeric_limits<VstInt32>::min(), 100};
+        static constexpr std::array<VstInt32, 16> edges{0,   1,   2,   3,   7,   64,   100, 255,
+                                                        256, 257, 511, 512, 513, 1024, -1,
+                                                        std::numeric_limits<VstInt32>::min()};
+        static constexpr std::array<VstInt32, 10> longEdges{4096,   8191,   8192,   33075,  66150,
+                                                            66151,  132299, 132300, 132301, 200000};
         const std::uint8_t pick = in.byte();
         if (pick < 3 * edges.size()) return edges[pick % edges.size()];
-        if (pick < 200) return static_cast<VstInt32>(in.u32() % 200001);
-        return static_cast<VstInt32>(in.u32() % 4097);
+        if (pick >= 200) return 16 + static_cast<VstInt32>(in.u32() % 497);
+        if (pick != kLongBlockPick) return 16 + static_cast<VstInt32>(in.u32() % 1009);
+        const std::uint8_t which = in.byte() % (longEdges.size() + 1);
+        return which < longEdges.size() ? longEdges[which] : static_cast<VstInt32>(in.u32() % 200001);
+    }
+
+    // The neighbour instance processes up to 1024 frames of noise through a
+    // program the block's seed picks (pitch stages included).
+    void disturb(std::size_t frames, std::uint32_t seed) {
+        const std::size_t n = std::min<std::size_t>(frames, 1024);
+        Noise noise(seed ^ 0x5EED0001u);
+        GuardedBuffer left(n), right(n);
+        fill(left.data(), n, Signal::Noise, noise);
+        fill(right.data(), n, Signal::Sine, noise);
+        neighbour->dispatcher(neighbour, effSetProgram, 0, (seed >> 8) % 16, nullptr, 0.0f);
+        float* io[2] = {left.data(), right.data()};
+        neighbour->processReplacing(neighbour, io, io, static_cast<VstInt32>(n));
+        if (!left.guardsIntact() || !right.guardsIntact())
+            fail("processing wrote outside the frame count (the neighbour's block of " + std::to_string(n) +
+                 " frames, in place)");
+    }
+
+    // The record's other processing entries, which a host may call although
+    // the flags do not offer them: the accumulating `process` and the double
+    // precision entry. Separate buffers; they must stay inside the block,
+    // leave the inputs alone and treat the twin alike.
+    void processThroughOtherEntry(bool doublePrecision, VstInt32 frames, Signal leftKind, Signal rightKind,
+                                  Noise& noise) {
+        if (frames > framesLeft) frames = static_cast<VstInt32>(framesLeft);
+        const std::size_t n = frames > 0 ? static_cast<std::size_t>(frames) : 0;
+        framesLeft -= static_cast<std::int64_t>(n);
+        countBlock(n);
+        if (tracing)
+            std::fprintf(stderr, "%s(%d frames)\n", doublePrecision ? "processDoubleReplacing" : "process", frames);
+        GuardedBuffer in32[2]{GuardedBuffer(n), GuardedBuffer(n)};
+        fill(in32[0].data(), n, leftKind, noise);
+        fill(in32[1].data(), n, rightKind, noise);
+        const std::string block = " (block of " + std::to_string(frames) + " frames, " +
+                                  (doublePrecision ? "double precision" : "accumulating") + " entry)";
+        // [instance][buffer]: left in, right in, left out, right out
+        std::vector<double> wide[2][4];
+        GuardedBuffer narrow[2][4]{{GuardedBuffer(n), GuardedBuffer(n), GuardedBuffer(n), GuardedBuffer(n)},
+                                   {GuardedBuffer(n), GuardedBuffer(n), GuardedBuffer(n), GuardedBuffer(n)}};
+        for (int k = 0; k < 2; ++k) {
+            AEffect* const target = k == 0 ? effect : twin;
+            for (int c = 0; c < 2; ++c) std::copy_n(in32[c].data(), n, narrow[k][c].data());
+            if (doublePrecision) {
+                for (int b = 0; b < 4; ++b) {
+                    wide[k][b].assign(n + 2 * kGuardFrames, std::bit_cast<double>(kWideGuardBits));
+                    for (std::size_t i = 0; b < 2 && i < n; ++i) wide[k][b][kGuardFrames + i] = narrow[k][b].data()[i];
+                }
+                double* ins[2] = {wide[k][0].data() + kGuardFrames, wide[k][1].data() + kGuardFrames};
+                double* outs[2] = {wide[k][2].data() + kGuardFrames, wide[k][3].data() + kGuardFrames};
+                target->processDoubleReplacing(target, ins, outs, frames);
+            } else {
+                float* ins[2] = {narrow[k][0].data(), narrow[k][1].data()};
+                float* outs[2] = {narrow[k][2].data(), narrow[k][3].data()};
+                target->process(target, ins, outs, frames);
+            }
+        }
+        for (int k = 0; k < 2; ++k)
+            for (int b = 0; b < 4; ++b) {
+                bool intact = narrow[k][b].guardsIntact();
+                for (std::size_t i = 0; doublePrecision && i < kGuardFrames; ++i)
+                    intact = intact && std::bit_cast<std::uint64_t>(wide[k][b][i]) == kWideGuardBits &&
+                             std::bit_cast<std::uint64_t>(wide[k][b][kGuardFrames + n + i]) == kWideGuardBits;
+                if (!intact) return fail("processing wrote outside the frame count" + block);
+            }
+        for (int c = 0; c < 2; ++c) {
+            for (std::size_t i = 0; i < n; ++i) {
+                const float original = in32[c].data()[i];
+                const bool same = doublePrecision
+                                      ? std::bit_cast<std::uint64_t>(wide[0][c][kGuardFrames + i]) ==
+                                            std::bit_cast<std::uint64_t>(static_cast<double>(original))
+                                      : bitsOf(narrow[0][c].data()[i]) == bitsOf(original);
+                if (!same) return fail("processing changed the separate " + std::string(c ? "right" : "left") + " input" + block);
+                const bool twinSame = doublePrecision
+                                          ? std::bit_cast<std::uint64_t>(wide[0][2 + c][kGuardFrames + i]) ==
+                                                std::bit_cast<std::uint64_t>(wide[1][2 + c][kGuardFrames + i])
+                                          : bitsOf(narrow[0][2 + c].data()[i]) == bitsOf(narrow[1][2 + c].data()[i]);
+                if (!twinSame) return fail("the twin gave other output bits on output " + std::to_string(c) + block);
+            }
+        }
     }
 
     void process() {
         VstInt32 frames = frameCount();
-        const std::uint8_t layout = in.byte() % 3;  // separate, in place, right output on left input
+        const std::uint8_t how = in.byte();
+        const std::uint8_t layout = how % 3;  // separate, in place, right output on left input
+        // which entry: processReplacing, or one time in 32 each the
+        // accumulating or the double one (they do nothing in this plug-in)
+        const int entry = (how / 3) % 32;
         const auto leftKind = static_cast<Signal>(in.byte() % static_cast<std::uint8_t>(Signal::Count));
         const auto rightKind = static_cast<Signal>(in.byte() % static_cast<std::uint8_t>(Signal::Count));
         const std::uint32_t seed = in.u32();
         Noise noise(seed);
-        const Settings settings = currentSettings();
+        if (entry >= 30) return processThroughOtherEntry(entry == 31, frames, leftKind, rightKind, noise);
+        Settings settings = currentSettings();
         if (frames > framesLeft) frames = static_cast<VstInt32>(framesLeft);
-        if (settings.pitchStages > 0 && frames > pitchFramesLeft / settings.pitchStages)
-            frames = static_cast<VstInt32>(pitchFramesLeft / settings.pitchStages);
+        if (settings.pitchStages > 0 && frames > pitchFramesLeft / settings.pitchStages) {
+            // The pitch stages' share of the session is spent: the host sets
+            // both pitches to 1 and the block goes on without them.
+            setBoth(kPitchParameters[0], kUnityPitch);
+            setBoth(kPitchParameters[1], kUnityPitch);
+            settings = currentSettings();
+        }
         const std::size_t n = frames > 0 ? static_cast<std::size_t>(frames) : 0;
         framesLeft -= static_cast<std::int64_t>(n);
         pitchFramesLeft -= static_cast<std::int64_t>(n) * settings.pitchStages;
+        counters.pitchFrames += static_cast<std::uint64_t>(n) * static_cast<std::uint64_t>(settings.pitchStages);
 
         GuardedBuffer inL(n), inR(n), outL(n), outR(n);
         fill(inL.data(), n, leftKind, noise);
@@ -434,16 +611,18 @@ private:
             leftSeparate = false;
         }
         const std::vector<float> leftCopy(inL.storage), rightCopy(inR.storage);
-        // the twin's buffers, laid out alike
+        // the twin's buffers, in one of the other two layouts: every
+        // supported layout gives the same output
+        const std::uint8_t twinLayout = static_cast<std::uint8_t>((layout + 1 + ((seed >> 3) & 1)) % 3);
         GuardedBuffer twinInL(n), twinInR(n), twinOutL(n), twinOutR(n);
         std::copy_n(inL.data(), n, twinInL.data());
         std::copy_n(inR.data(), n, twinInR.data());
         float* twinInputs[2] = {twinInL.data(), twinInR.data()};
         float* twinOutputs[2] = {twinOutL.data(), twinOutR.data()};
-        if (layout == 1) {
+        if (twinLayout == 1) {
             twinOutputs[0] = twinInputs[0];
             twinOutputs[1] = twinInputs[1];
-        } else if (layout == 2) {
+        } else if (twinLayout == 2) {
             twinOutputs[1] = twinInputs[0];
         }
 
@@ -453,7 +632,11 @@ private:
         if (tracing)
             std::fprintf(stderr, "processReplacing(%d frames, layout %d, signals %d %d)%s\n", frames, layout,
                          static_cast<int>(leftKind), static_cast<int>(rightKind), mustBeFinite ? " checked" : "");
+        countBlock(n);
         effect->processReplacing(effect, inputs, outputs, frames);
+        // the instance processed this block alone, the twin processes it
+        // right after another instance's block: instances share nothing
+        if (neighbour && (seed >> 4) % 4 == 0) disturb(n, seed);
         const std::vector<std::size_t> cuts = cutPoints(n, seed);
         if (frames <= 0) {
             twin->processReplacing(twin, twinInputs, twinOutputs, frames);
@@ -469,7 +652,7 @@ private:
         }
 
         const std::string block = " (block of " + std::to_string(frames) + " frames, layout " +
-                                  std::to_string(layout) + ")";
+                                  std::to_string(layout) + ", the twin's " + std::to_string(twinLayout) + ")";
         if (!inL.guardsIntact() || !inR.guardsIntact() || !outL.guardsIntact() || !outR.guardsIntact() ||
             !twinInL.guardsIntact() || !twinInR.guardsIntact() || !twinOutL.guardsIntact() ||
             !twinOutR.guardsIntact())
@@ -505,16 +688,68 @@ private:
 
 }  // namespace
 
+SessionCounters& sessionCounters() { return counters; }
+
+std::uint64_t medianBlockLength() {
+    std::uint64_t seen = 0;
+    for (std::size_t frames = 0; frames < blockLengths.size(); ++frames) {
+        seen += blockLengths[frames];
+        if (2 * seen >= counters.processingCalls && seen > 0) return frames;
+    }
+    return 0;
+}
+
+int sessionKernelLevel(const std::uint8_t* data, std::size_t size) {
+    return size == 0 ? 0 : data[0] % kKernelLevels;
+}
+
+AEffect* createInstance(VstPluginMainProc entry, int level) {
+    defaultHostAnswers();
+    // KELVORN_SIMD is read as the pitch stages are constructed; level 0 leaves
+    // it as the run was started.
+    static constexpr const char* kLowered[kKernelLevels] = {nullptr, "avx2", "sse2"};
+    if (level <= 0 || level >= kKernelLevels) return entry(quietHost);
+    const char* const started = std::getenv("KELVORN_SIMD");
+    const std::string kept = started ? started : "";
+    // a level the run was started with that is lower still stays in force
+    if (!started || std::strcmp(started, "sse2") != 0) setenv("KELVORN_SIMD", kLowered[level], 1);
+    AEffect* const effect = entry(quietHost);
+    if (started)
+        setenv("KELVORN_SIMD", kept.c_str(), 1);
+    else
+        unsetenv("KELVORN_SIMD");
+    return effect;
+}
+
+SessionOutcome playHostSession(AEffect* effect, AEffect* twin, AEffect* neighbour, const std::uint8_t* data,
+                               std::size_t size) {
+    ByteReader in(data, size);
+    (void)in.byte();  // the kernel level
+    ++counters.sessions;
+    defaultHostAnswers();
+    SessionOutcome outcome = Session(effect, twin, neighbour, in).play(false);
+    defaultHostAnswers();
+    return outcome;
+}
+
 std::string runHostSession(VstPluginMainProc entry, const std::uint8_t* data, std::size_t size) {
-    AEffect* effect = entry(quietHost);
+    const int level = sessionKernelLevel(data, size);
+    AEffect* effect = createInstance(entry, level);
     if (!effect) return "the entry point returned no record";
-    AEffect* twin = entry(quietHost);
-    if (!twin) {
-        effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f);
-        return "the entry point returned no second record";
+    AEffect* twin = createInstance(entry, level);
+    AEffect* neighbour = createInstance(entry, level);
+    if (!twin || !neighbour) {
+        for (AEffect* made : {effect, twin, neighbour})
+            if (made) made->dispatcher(made, effClose, 0, 0, nullptr, 0.0f);
+        return "the entry point returned no second or third record";
     }
     ByteReader in(data, size);
-    return Session(effect, twin, in).play();
+    (void)in.byte();  // the kernel level
+    ++counters.sessions;
+    defaultHostAnswers();
+    const std::string broken = Session(effect, twin, neighbour, in).play(true).broken;
+    defaultHostAnswers();
+    return broken;
 }
 
 }  // namespace kelvorn::fuzz

@@ -1,21 +1,28 @@
 #!/usr/bin/env python3
 """Writes the hand-made seed sessions of fuzz/corpus/ (run from anywhere).
 
-Each byte string follows the session encoding of fuzz/HostSession.cpp: an
-action byte (its value modulo 12 picks the action), then that action's bytes.
+Each byte string follows the session encoding of fuzz/HostSession.cpp: the
+kernel level (0 the processor's best, 1 AVX2, 2 SSE2), then per step an action
+byte (its value modulo 12 picks the action) and that action's bytes.
 """
 import os
+import random
 import struct
 
 DISPATCH, SET_PARAM, TAME, PROGRAM, MAINS, RATE, READ, PROCESS = 0, 2, 3, 4, 5, 6, 7, 8
-# frame-count picks: indices into the table of edge counts
-F0, F1, F512, F4096, F8192, F33075, F132300, F132301, F200000, FNEG = 0, 1, 10, 13, 15, 16, 20, 21, 22, 23
+# frame-count picks (see Session::frameCount)
+LONG = 128  # followed by an index into the long counts
+F4096, F8192, F33075, F132300, F132301, F200000 = (bytes([LONG, i]) for i in (0, 2, 3, 7, 8, 9))
+F0, F1, F512, FNEG = (bytes([p]) for p in (0, 1, 11, 14))
+BEST, AVX2, SSE2 = 0, 1, 2
+CLOSE_MARK = ord("C")
 SEPARATE, IN_PLACE, RIGHT_ON_LEFT_INPUT = 0, 1, 2
+ACCUMULATING, DOUBLE = 90, 93  # the other entries (separate buffers)
 SILENCE, NOISE, SINE, IMPULSE, FULL, SQUARE, BURST, DENORMAL, HUGE = range(9)
 
 
 def process(frames, layout=SEPARATE, left=NOISE, right=NOISE, seed=1):
-    return bytes([PROCESS, frames, layout, left, right]) + struct.pack("<I", seed)
+    return bytes([PROCESS]) + frames + bytes([layout, left, right]) + struct.pack("<I", seed)
 
 
 def program(n):
@@ -57,13 +64,26 @@ seeds = {
     + process(F1, RIGHT_ON_LEFT_INPUT),
     # sample rate and block size edges around processing
     "rates": bytes([RATE, 1, 9]) + bytes([RATE, 1, 11]) + bytes([RATE, 0, 13]) + bytes([RATE, 1, 0])
-    + process(F4096) + dispatch(7, 3) + dispatch(7, 4) + dispatch(7, 5) + bytes([READ]),
+    + process(F4096) + b"".join(dispatch(7, i + 1) for i in range(9)) + bytes([READ, 1]),
+    # the host answers that it can do what the plug-in asks and gives a time record, then a resume;
+    # the accumulating and the double-precision entry
+    "host-answers": bytes([READ, 0, 37, 1, READ, 0, 7, 1]) + RESUME + process(F512, ACCUMULATING)
+    + process(F512, DOUBLE) + process(F512, IN_PLACE),
 }
 # every opcode once, in two halves (a session has at most 96 steps)
 opcodes = [op for op in range(-5, 101) if op != 1]
 seeds["opcodes-low"] = b"".join(dispatch(op, 1, 1, 1, b"\x10" * 8) for op in opcodes[:53])
 seeds["opcodes-high"] = b"".join(dispatch(op, 2, 250, 9, b"\x20" * 8) for op in opcodes[53:])
-seeds["close-last"] = process(F512) + dispatch(1)
+seeds["close-last"] = process(F512) + dispatch(1, extra=bytes([CLOSE_MARK]))
+seeds = {name: bytes([BEST]) + data for name, data in seeds.items()}
+# both pitch stages at work at each lower kernel level
+for name, level in (("pitch-avx2", AVX2), ("pitch-sse2", SSE2)):
+    seeds[name] = bytes([level]) + tame([255, 100, 60, 100, 0, 255, 60, 100, 255], mask=0) \
+        + process(F8192, left=SINE, right=NOISE) + process(F4096, IN_PLACE) + process(F8192, left=IMPULSE)
+# long sessions of random steps at each level, for the fuzzer to start from
+for level in (BEST, AVX2, SSE2):
+    draw = random.Random(level)
+    seeds[f"random-steps-{level}"] = bytes([level]) + bytes(draw.randrange(256) for _ in range(12000))
 
 out = os.path.join(os.path.dirname(os.path.abspath(__file__)), "corpus")
 os.makedirs(out, exist_ok=True)

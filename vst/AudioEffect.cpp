@@ -47,6 +47,10 @@ void processClassDoubleReplacing(AEffect* e, double** inputs, double** outputs,
 
 }  // extern "C"
 
+// What a new instance assumes until the host says otherwise.
+constexpr float kInitialSampleRate = 44100.0f;
+constexpr VstInt32 kInitialBlockSize = 1024;
+
 constexpr VstInt32 kDefaultUniqueId = fourCharCode('N', 'o', 'E', 'f');
 constexpr VstInt32 kIdentifyAnswer = fourCharCode('N', 'v', 'E', 'f');
 
@@ -55,8 +59,8 @@ constexpr VstInt32 kIdentifyAnswer = fourCharCode('N', 'v', 'E', 'f');
 AudioEffect::AudioEffect(audioMasterCallback audioMaster, VstInt32 numPrograms, VstInt32 numParams)
     : audioMaster(audioMaster),
       editor(nullptr),
-      sampleRate(44100.0f),
-      blockSize(1024),
+      sampleRate(kInitialSampleRate),
+      blockSize(kInitialBlockSize),
       numPrograms(numPrograms),
       numParams(numParams),
       curProgram(0) {
@@ -80,6 +84,14 @@ AudioEffect::AudioEffect(audioMasterCallback audioMaster, VstInt32 numPrograms, 
 }
 
 AudioEffect::~AudioEffect() { delete editor; }
+
+#ifdef KELVORN_FUZZ_RESTORE
+void AudioEffect::restoreInitialState() {
+    sampleRate.store(kInitialSampleRate, std::memory_order_relaxed);
+    blockSize.store(kInitialBlockSize, std::memory_order_relaxed);
+    curProgram.store(0, std::memory_order_relaxed);
+}
+#endif
 
 VstIntPtr AudioEffect::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
                                   float opt) {

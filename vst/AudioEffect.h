@@ -37,6 +37,11 @@ public:
     virtual void close() {}
     virtual void suspend() {}
     virtual void resume() {}
+#ifdef KELVORN_FUZZ_RESTORE
+    // Fuzz build only: back to the state the constructor left, in place
+    // (sample rate, block size, program). Main thread, while no processing runs.
+    virtual void restoreInitialState();
+#endif
 
     // ---- Set-up (host's main thread) ----
     virtual void setSampleRate(float newSampleRate) { sampleRate.store(newSampleRate, std::memory_order_relaxed); }

@@ -38,12 +38,15 @@ TEST(FuzzCorpusReplay, SeedSessionsKeepEveryInvariant) {
     replayAll(KELVORN_FUZZ_CORPUS);
 }
 
-TEST(FuzzCorpusReplay, SessionsThatOnceBrokeThePluginNowKeepEveryInvariant) { replayAll(KELVORN_FUZZ_REGRESSIONS); }
+TEST(FuzzCorpusReplay, SessionsThatOnceBrokeThePluginNowKeepEveryInvariant) {
+    if (sessionsIn(KELVORN_FUZZ_REGRESSIONS).empty()) GTEST_SKIP() << "no session in fuzz/regressions/ yet";
+    replayAll(KELVORN_FUZZ_REGRESSIONS);
+}
 
 // The checks themselves must catch what they are there for: hand-made
 // records whose processing breaks one rule each.
 namespace faulty {
-enum class Fault { WritesPastTheBlock, WritesNaN, ChangesItsInput, DependsOnTheBlockSize };
+enum class Fault { WritesPastTheBlock, WritesNaN, ChangesItsInput, DependsOnTheBlockSize, DependsOnTheLayout };
 Fault fault;
 float parameters[9] = {1.0f, 0.5f, 0.5f, 0.5f, 0.33333334f, 0.0f, 0.5f, 0.5f, 0.33333334f};
 AEffect record{};
@@ -56,7 +59,8 @@ void process(AEffect*, float** inputs, float** outputs, VstInt32 frames) {
         outputs[0][i] = fault == Fault::WritesNaN               ? std::numeric_limits<float>::quiet_NaN()
                         : fault == Fault::DependsOnTheBlockSize ? static_cast<float>(frames)
                                                                 : 0.0f;
-        outputs[1][i] = 0.0f;
+        // the left input, read after the left output is written: wrong in place
+        outputs[1][i] = fault == Fault::DependsOnTheLayout ? inputs[0][i] : 0.0f;
     }
     if (fault == Fault::WritesPastTheBlock) outputs[1][frames] = 0.0f;
     if (fault == Fault::ChangesItsInput) inputs[1][0] = 2.0f;
@@ -71,15 +75,17 @@ AEffect* entry(audioMasterCallback) {
 }  // namespace faulty
 
 TEST(FuzzCorpusReplay, ChecksCatchEachKindOfFault) {
-    // one block of 512 noise frames, separate buffers; its seed cuts it twice for the twin
-    const std::uint8_t session[] = {8, 10, 0, 1, 1, 1, 0, 0, 0};
+    // the best kernel level, one block of 512 noise frames, separate buffers;
+    // its seed cuts it twice for the twin, which gets it in place
+    const std::uint8_t session[] = {0, 8, 11, 0, 1, 1, 1, 0, 0, 0};
     const struct {
         faulty::Fault fault;
         const char* report;
     } cases[] = {{faulty::Fault::WritesPastTheBlock, "outside the frame count"},
                  {faulty::Fault::WritesNaN, "not finite"},
                  {faulty::Fault::ChangesItsInput, "changed the separate right input"},
-                 {faulty::Fault::DependsOnTheBlockSize, "gave other output bits"}};
+                 {faulty::Fault::DependsOnTheBlockSize, "gave other output bits"},
+                 {faulty::Fault::DependsOnTheLayout, "gave other output bits"}};
     for (const auto& c : cases) {
         faulty::fault = c.fault;
         EXPECT_NE(kelvorn::fuzz::runHostSession(faulty::entry, session, sizeof session).find(c.report),

@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer target into build-fuzz/ with clang, everything under
+# ASan and UBSan (the configuration both fuzz commands use).
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+cd "$root"
+cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g" -DKELVORN_BUILD_FUZZ=ON \
+  -DKELVORN_BUILD_TESTS=OFF -DKELVORN_BUILD_BENCH=OFF -DKELVORN_BUILD_HOST=OFF >/dev/null
+cmake --build build-fuzz -j "$(nproc)" --target kelvorn_fuzzer
