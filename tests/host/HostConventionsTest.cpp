@@ -16,13 +16,6 @@ namespace {
 
 constexpr int kRate = 44100;
 
-std::vector<float> tone(long frames, int channels, float scale) {
-    std::vector<float> s(frames * channels);
-    for (long i = 0; i < frames; ++i)
-        for (int c = 0; c < channels; ++c) s[i * channels + c] = scale * std::sin(0.01f * i + c);
-    return s;
-}
-
 std::string gain() { return fakeModule("Gain"); }
 std::string fakes() { return std::string(KELVORN_FAKE_MODULE_DIR); }
 
@@ -33,7 +26,7 @@ std::string fakes() { return std::string(KELVORN_FAKE_MODULE_DIR); }
 // abc not in range 1 to 132300") and an empty --tail taken as the default.
 TEST(ExitStatus, UsageMistakesExitTwoWithAPlainMessage) {
     ScratchDir dir;
-    writeAudio(dir / "in.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, kRate, tone(500, 2, 0.25f));
+    writeAudio(dir / "in.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, kRate, testTone(500, 2, 0.25f));
     const std::string in = dir / "in.wav", out = dir / "out.wav";
     const std::pair<std::vector<std::string>, std::string> cases[] = {
         {{"render", in, out, "--set", "W1Gain=1.5"}, "value 1.5 for W1Gain is outside 0..1"},
@@ -63,7 +56,7 @@ TEST(ExitStatus, UsageMistakesExitTwoWithAPlainMessage) {
 // Fault 8: SIGTERM gave 130 instead of 143.
 TEST(ExitStatus, InterruptedBySignalExitsWith128PlusTheSignalAndLeavesNothing) {
     ScratchDir dir;
-    writeAudio(dir / "in.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 8000, tone(1000, 2, 0.25f));
+    writeAudio(dir / "in.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 8000, testTone(1000, 2, 0.25f));
     for (const auto& [signal, status] : {std::pair<int, int>{SIGTERM, 143}, {SIGINT, 130}}) {
         RunOptions options;
         options.signal = signal;
@@ -105,7 +98,7 @@ TEST(Texts, InfoShowsDelaysAtTheRateAskedForAndInSamples) {
 
 TEST(Stdio, StandardInputAndOutput) {
     ScratchDir dir;
-    const auto in = tone(3000, 2, 0.25f);
+    const auto in = testTone(3000, 2, 0.25f);
     writeAudio(dir / "in.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 2, 48000, in);
     // From a file as standard input, and from a pipe (kept in a temporary file).
     RunOptions fromFile;
@@ -143,8 +136,8 @@ TEST(Stdio, StandardInputAndOutput) {
 
 TEST(Folder, SeveralInputsIntoAFolderUnderTheSameNames) {
     ScratchDir dir;
-    writeAudio(dir / "a.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, kRate, tone(1000, 2, 0.25f));
-    writeAudio(dir / "b.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_24, 1, 48000, tone(2000, 1, 0.25f));
+    writeAudio(dir / "a.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, kRate, testTone(1000, 2, 0.25f));
+    writeAudio(dir / "b.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_24, 1, 48000, testTone(2000, 1, 0.25f));
     const std::vector<std::string> args{"render", dir / "a.wav", dir / "b.flac", "-o", dir / "out", "--plugin", gain(),
                                         "--tail", "0"};
     auto run = runKelvorn(args);
@@ -179,7 +172,7 @@ TEST(Folder, SeveralInputsIntoAFolderUnderTheSameNames) {
 
 TEST(Scripting, JsonQuietAndVersion) {
     ScratchDir dir;
-    writeAudio(dir / "in.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, kRate, tone(5000, 2, 0.8f));
+    writeAudio(dir / "in.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, kRate, testTone(5000, 2, 0.8f));
     auto run = runKelvorn({"render", dir / "in.wav", dir / "out.wav", "--plugin", gain(), "--json"});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out.rfind("{\"output\": \"" + (dir / "out.wav") + "\"", 0), 0u) << run.out;
@@ -227,7 +220,7 @@ TEST(List, ModulesWithTheirIdentityAndTheUnloadableOnes) {
 
 TEST(List, PluginByNameOrUniqueIdFromTheList) {
     ScratchDir dir;
-    writeAudio(dir / "in.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, kRate, tone(1000, 2, 0.25f));
+    writeAudio(dir / "in.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, kRate, testTone(1000, 2, 0.25f));
     RunOptions options;
     options.env = {"VST_PATH=" + fakes(), "HOME=" + dir.path};
     for (std::string name : {"Fake Echo", "FakE", "FakeEcho"}) {

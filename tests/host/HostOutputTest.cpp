@@ -16,13 +16,6 @@ namespace {
 
 constexpr int kRate = 44100;
 
-std::vector<float> tone(long frames, int channels, float scale) {
-    std::vector<float> s(frames * channels);
-    for (long i = 0; i < frames; ++i)
-        for (int c = 0; c < channels; ++c) s[i * channels + c] = scale * std::sin(0.01f * i + c);
-    return s;
-}
-
 std::string gain() { return fakeModule("Gain"); }
 
 }  // namespace
@@ -30,7 +23,7 @@ std::string gain() { return fakeModule("Gain"); }
 // Fault 1: `render in.wav link.wav` replaced the link with a file.
 TEST(Output, ASymlinkToAFileHasItsTargetReplacedAndStays) {
     ScratchDir dir;
-    writeAudio(dir / "in.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, kRate, tone(1000, 2, 0.25f));
+    writeAudio(dir / "in.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, kRate, testTone(1000, 2, 0.25f));
     std::ofstream(dir / "target.wav") << "previous contents";
     ASSERT_EQ(symlink("target.wav", (dir / "link.wav").c_str()), 0);
     const auto run = runKelvorn({"render", dir / "in.wav", dir / "link.wav", "--plugin", gain(), "--tail", "0"});
@@ -45,7 +38,7 @@ TEST(Output, ASymlinkToAFileHasItsTargetReplacedAndStays) {
 // Fault 1: a FIFO became a regular file and its reader got nothing.
 TEST(Output, AFifoGetsTheFinishedFileWrittenIntoIt) {
     ScratchDir dir;
-    writeAudio(dir / "in.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, kRate, tone(3000, 2, 0.25f));
+    writeAudio(dir / "in.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, kRate, testTone(3000, 2, 0.25f));
     ASSERT_EQ(mkfifo((dir / "pipe.wav").c_str(), 0644), 0);
     std::string received;
     std::thread reader([&] {
@@ -70,7 +63,7 @@ TEST(Output, AFifoGetsTheFinishedFileWrittenIntoIt) {
 // replaced by a WAV file; a character device is written into.
 TEST(Output, StandardOutputAndCharacterDevicesAreWrittenIntoNotReplaced) {
     ScratchDir dir;
-    writeAudio(dir / "in.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, kRate, tone(2000, 2, 0.25f));
+    writeAudio(dir / "in.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, kRate, testTone(2000, 2, 0.25f));
     for (std::string out : {"/dev/stdout", "-"}) {
         const auto run = runKelvorn({"render", dir / "in.wav", out, "--plugin", gain(), "--tail", "0"});
         ASSERT_EQ(run.status, 0) << run.err;
@@ -98,7 +91,7 @@ TEST(Output, StandardOutputAndCharacterDevicesAreWrittenIntoNotReplaced) {
 
 TEST(Output, AnExistingFileKeepsItsPermissions) {
     ScratchDir dir;
-    writeAudio(dir / "in.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, kRate, tone(500, 2, 0.25f));
+    writeAudio(dir / "in.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, kRate, testTone(500, 2, 0.25f));
     std::ofstream(dir / "out.wav") << "old";
     ASSERT_EQ(chmod((dir / "out.wav").c_str(), 0640), 0);
     const auto run = runKelvorn({"render", dir / "in.wav", dir / "out.wav", "--plugin", gain(), "--tail", "0"});
@@ -114,7 +107,7 @@ TEST(Output, AnExistingFileKeepsItsPermissions) {
 // write past it fail, as a full disk does; /dev/full is a full device.
 TEST(Output, AFailedWriteIsOneLineOnStderrAndLeavesNothing) {
     ScratchDir dir;
-    writeAudio(dir / "in.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, kRate, tone(5 * kRate, 2, 0.25f));
+    writeAudio(dir / "in.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, kRate, testTone(5 * kRate, 2, 0.25f));
     const long inSize = static_cast<long>(fileBytes(dir / "in.wav").size());
     for (std::string out : {"out.ogg", "out.wav", "out.flac", "out.aiff"}) {
         RunOptions options;
@@ -138,7 +131,7 @@ TEST(Output, AFailedWriteIsOneLineOnStderrAndLeavesNothing) {
 // Fault 3: out.mp3 got FLAC data; --format wavfloat wrote WAV into .flac.
 TEST(Output, TheNameMustAgreeWithTheFormat) {
     ScratchDir dir;
-    writeAudio(dir / "in.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, kRate, tone(500, 2, 0.25f));
+    writeAudio(dir / "in.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, kRate, testTone(500, 2, 0.25f));
     struct Case {
         std::string out;
         std::vector<std::string> options;
@@ -175,7 +168,7 @@ TEST(Output, TheNameMustAgreeWithTheFormat) {
 // time stamp; OGG streams get a serial number from the clock.
 TEST(Output, IdenticalRendersGiveIdenticalBytes) {
     ScratchDir dir;
-    writeAudio(dir / "in.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, kRate, tone(20000, 2, 0.25f));
+    writeAudio(dir / "in.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, kRate, testTone(20000, 2, 0.25f));
     const std::vector<std::string> names{"a.wav", "a.aiff", "a.flac", "a.ogg"};
     std::vector<std::string> first;
     for (const auto& n : names) {
@@ -203,7 +196,7 @@ TEST(Output, TheInputsTextTagsAreCopied) {
         ASSERT_NE(f, nullptr);
         sf_set_string(f, SF_STR_TITLE, "Song of the Walls");
         sf_set_string(f, SF_STR_ARTIST, "Kelvorn Ensemble");
-        const auto s = tone(1000, 2, 0.25f);
+        const auto s = testTone(1000, 2, 0.25f);
         sf_writef_float(f, s.data(), 1000);
         sf_close(f);
     }
@@ -224,7 +217,7 @@ TEST(Output, TheInputsTextTagsAreCopied) {
 // Fault 11: lossy OGG above full scale clips when decoded, without a word.
 TEST(Output, OggAboveFullScaleWarnsAsIntegerFormatsDo) {
     ScratchDir dir;
-    writeAudio(dir / "in.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, kRate, tone(5000, 2, 0.8f));
+    writeAudio(dir / "in.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, kRate, testTone(5000, 2, 0.8f));
     const auto run = runKelvorn({"render", dir / "in.wav", dir / "out.ogg", "--plugin", gain(), "--tail", "0"});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.errLines(), 1) << run.err;

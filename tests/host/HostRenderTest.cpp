@@ -13,18 +13,11 @@ namespace {
 
 constexpr int kRate = 44100;
 
-std::vector<float> ramp(long frames, int channels, float scale) {
-    std::vector<float> s(frames * channels);
-    for (long i = 0; i < frames; ++i)
-        for (int c = 0; c < channels; ++c) s[i * channels + c] = scale * std::sin(0.01f * i + c);
-    return s;
-}
-
 }  // namespace
 
 TEST(Render, FloatOutputKeepsPeaksAboveFullScaleWithoutWarning) {
     ScratchDir dir;
-    const auto in = ramp(5000, 2, 0.8f);
+    const auto in = testTone(5000, 2, 0.8f);
     writeAudio(dir / "in.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, kRate, in);
     const auto run = runKelvorn({"render", dir / "in.wav", dir / "out.wav", "--plugin", fakeModule("Gain"), "--tail", "0"});
     ASSERT_EQ(run.status, 0) << run.err;
@@ -40,7 +33,7 @@ TEST(Render, FloatOutputKeepsPeaksAboveFullScaleWithoutWarning) {
 
 TEST(Render, IntegerOutputIsClippedNotWrappedWithOneWarningInDecibels) {
     ScratchDir dir;
-    writeAudio(dir / "in.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, kRate, ramp(5000, 2, 0.8f));
+    writeAudio(dir / "in.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, kRate, testTone(5000, 2, 0.8f));
     const auto run = runKelvorn({"render", dir / "in.wav", dir / "out.wav", "--plugin", fakeModule("Gain"), "--tail", "0"});
     ASSERT_EQ(run.status, 0) << run.err;
     // 0.8 doubled is 1.6: 4.1 dB over full scale.
@@ -56,7 +49,7 @@ TEST(Render, IntegerOutputIsClippedNotWrappedWithOneWarningInDecibels) {
 
 TEST(Render, MonoInputFeedsBothInputsAndGivesStereo) {
     ScratchDir dir;
-    const auto in = ramp(3000, 1, 0.25f);
+    const auto in = testTone(3000, 1, 0.25f);
     writeAudio(dir / "in.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_24, 1, 48000, in);
     const auto run = runKelvorn({"render", dir / "in.flac", dir / "out.flac", "--plugin", fakeModule("Gain"), "--tail", "0"});
     ASSERT_EQ(run.status, 0) << run.err;
@@ -72,7 +65,7 @@ TEST(Render, MonoInputFeedsBothInputsAndGivesStereo) {
 
 TEST(Render, ParametersAndProgramsByNameAndNumber) {
     ScratchDir dir;
-    const auto in = ramp(1000, 2, 0.25f);
+    const auto in = testTone(1000, 2, 0.25f);
     writeAudio(dir / "in.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, kRate, in);
     struct Case {
         std::vector<std::string> options;
@@ -98,7 +91,7 @@ TEST(Render, ParametersAndProgramsByNameAndNumber) {
 
 TEST(Render, BlockSizeDoesNotChangeTheResult) {
     ScratchDir dir;
-    writeAudio(dir / "in.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, kRate, ramp(10007, 2, 0.3f));
+    writeAudio(dir / "in.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, kRate, testTone(10007, 2, 0.3f));
     std::vector<float> first;
     for (const char* block : {"1", "7", "512", "132300"}) {
         const auto run = runKelvorn({"render", dir / "in.wav", dir / "out.wav", "--plugin", fakeModule("Gain"),
@@ -115,7 +108,7 @@ TEST(Render, BlockSizeDoesNotChangeTheResult) {
 // plug-ins, 132300 frames for Kelvorn) of silence.
 TEST(Render, DefaultTailEndsAtTheLastSoundingFrameNeverBeforeTheInputsEnd) {
     ScratchDir dir;
-    std::vector<float> in = ramp(1000, 2, 0.5f);
+    std::vector<float> in = testTone(1000, 2, 0.5f);
     writeAudio(dir / "in.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, kRate, in);
     // The gain has no memory: its output is quiet as soon as the input ends.
     auto run = runKelvorn({"render", dir / "in.wav", dir / "out.wav", "--plugin", fakeModule("Gain")});
@@ -156,7 +149,7 @@ TEST(Render, KelvornsTailEndsWithItsLastReflection) {
 TEST(Render, TheTailCapWarnsWithTheLevelAndFadesOut) {
     ScratchDir dir;
     const int rate = 8000;
-    writeAudio(dir / "in.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, rate, ramp(1000, 2, 0.1f));
+    writeAudio(dir / "in.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, rate, testTone(1000, 2, 0.1f));
     const auto run = runKelvorn({"render", dir / "in.wav", dir / "out.wav", "--plugin", fakeModule("Drone")});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.errLines(), 1) << run.err;
@@ -176,7 +169,7 @@ TEST(Render, TheTailCapWarnsWithTheLevelAndFadesOut) {
 
 TEST(Render, OutputFormatFromOptionOrFileName) {
     ScratchDir dir;
-    writeAudio(dir / "in.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 22050, ramp(2000, 1, 0.1f));
+    writeAudio(dir / "in.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 22050, testTone(2000, 1, 0.1f));
     struct Case {
         std::string out;
         std::vector<std::string> options;
@@ -221,7 +214,7 @@ TEST(Render, DemoSignalWithoutInputFile) {
 
 TEST(Render, AFailedRenderLeavesAnExistingOutputAndNoTemporaryFile) {
     ScratchDir dir;
-    writeAudio(dir / "in.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, kRate, ramp(1000, 2, 0.5f));
+    writeAudio(dir / "in.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, kRate, testTone(1000, 2, 0.5f));
     std::ofstream(dir / "out.wav") << "previous contents";
     for (const std::string& module : {fakeModule("Crash"), fakeModule("Gain")}) {
         const auto run = runKelvorn({"render", dir / "in.wav", dir / "out.wav", "--plugin", module, "--set", "Gain=0.5",
@@ -238,7 +231,7 @@ TEST(Render, AFailedRenderLeavesAnExistingOutputAndNoTemporaryFile) {
 
 TEST(Render, NeverOverwritesTheInputWhateverTheNameLeadingToIt) {
     ScratchDir dir;
-    writeAudio(dir / "in.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, kRate, ramp(1000, 2, 0.5f));
+    writeAudio(dir / "in.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, kRate, testTone(1000, 2, 0.5f));
     ASSERT_EQ(link((dir / "in.wav").c_str(), (dir / "hardlink.wav").c_str()), 0);
     ASSERT_EQ(symlink((dir / "in.wav").c_str(), (dir / "symlink.wav").c_str()), 0);
     const auto before = readAudio(dir / "in.wav").samples;

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -139,3 +140,10 @@ std::vector<std::string> ScratchDir::entries() const {
 std::string kelvornExe() { return KELVORN_EXE; }
 
 std::string fakeModule(const std::string& name) { return std::string(KELVORN_FAKE_MODULE_DIR) + "/Fake" + name + ".so"; }
+
+std::vector<float> testTone(long frames, int channels, float scale) {
+    std::vector<float> s(static_cast<std::size_t>(frames * channels));
+    for (long i = 0; i < frames; ++i)
+        for (int c = 0; c < channels; ++c) s[i * channels + c] = scale * std::sin(0.01f * i + c);
+    return s;
+}

@@ -53,6 +53,10 @@ public:
     std::string path;
 };
 
+// A test signal: frames of a slow sine per channel (each channel shifted),
+// interleaved, at the given level.
+std::vector<float> testTone(long frames, int channels, float scale);
+
 // Paths set by the build.
 std::string kelvornExe();
 std::string fakeModule(const std::string& name);  // "Gain", "Echo", "Drone", "Crash", ... (see FakeModules.cpp)

@@ -93,11 +93,4 @@ TEST_P(PitchShifterChecksum, OutputsHaveTheLinuxBuildsChecksums) {
 
 INSTANTIATE_TEST_SUITE_P(Levels, PitchShifterChecksum,
                          ::testing::Values(SimdLevel::Sse2, SimdLevel::Avx2, SimdLevel::Avx512),
-                         [](const ::testing::TestParamInfo<SimdLevel>& info) {
-                             switch (info.param) {
-                             case SimdLevel::Sse2: return "Sse2";
-                             case SimdLevel::Avx2: return "Avx2";
-                             case SimdLevel::Avx512: return "Avx512";
-                             }
-                             return "Unknown";
-                         });
+                         levelTestName);

@@ -5,7 +5,12 @@
 #include <cstdint>
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
+
+#include "CpuFeatures.h"
 
 namespace pitchtest {
 
@@ -68,6 +73,16 @@ inline std::int64_t firstDifference(const std::vector<float>& a, const std::vect
         if (bits(a[i]) != bits(b[i])) return static_cast<std::int64_t>(i);
     }
     return -1;
+}
+
+// The name of a kernel level in parameterised test names: Sse2, Avx2, Avx512.
+inline std::string levelTestName(const ::testing::TestParamInfo<SimdLevel>& info) {
+    switch (info.param) {
+        case SimdLevel::Sse2: return "Sse2";
+        case SimdLevel::Avx2: return "Avx2";
+        case SimdLevel::Avx512: return "Avx512";
+    }
+    return "Unknown";
 }
 
 }  // namespace pitchtest
