@@ -1,5 +1,7 @@
 #include "HostSession.h"
 
+#include "EnvironmentVariable.h"
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -712,12 +714,9 @@ AEffect* createInstance(VstPluginMainProc entry, int level) {
     const char* const started = std::getenv("KELVORN_SIMD");
     const std::string kept = started ? started : "";
     // a level the run was started with that is lower still stays in force
-    if (!started || std::strcmp(started, "sse2") != 0) setenv("KELVORN_SIMD", kLowered[level], 1);
+    if (!started || std::strcmp(started, "sse2") != 0) setEnvironmentVariable("KELVORN_SIMD", kLowered[level]);
     AEffect* const effect = entry(quietHost);
-    if (started)
-        setenv("KELVORN_SIMD", kept.c_str(), 1);
-    else
-        unsetenv("KELVORN_SIMD");
+    setEnvironmentVariable("KELVORN_SIMD", started ? kept.c_str() : nullptr);
     return effect;
 }
 

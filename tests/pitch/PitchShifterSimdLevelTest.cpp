@@ -1,6 +1,7 @@
 // Every instruction-set level this processor can run gives the reference's
 // bits; levels it cannot run are skipped (and named in the output).
 #include "CpuFeatures.h"
+#include "EnvironmentVariable.h"
 #include "PitchShifter.h"
 #include "PitchSignals.h"
 #include "ReferencePitchShifter.h"
@@ -13,19 +14,6 @@
 
 using namespace pitchtest;
 
-namespace {
-// Sets (or, given null, removes) the level request, on POSIX and on Windows.
-void requestLevel(const char* value) {
-#ifdef _WIN32
-    _putenv_s("KELVORN_SIMD", value ? value : "");
-#else
-    if (value)
-        ::setenv("KELVORN_SIMD", value, 1);
-    else
-        ::unsetenv("KELVORN_SIMD");
-#endif
-}
-}  // namespace
 
 class PitchShifterSimdLevel : public ::testing::TestWithParam<SimdLevel> {
 protected:
@@ -110,13 +98,13 @@ TEST(SimdLevelChoice, ADefaultStageReadsTheEnvironmentAtConstruction) {
     // the whole run may have been asked for a level: give that back at the end
     const char* outer = std::getenv("KELVORN_SIMD");
     const std::string saved = outer ? outer : "";
-    requestLevel("sse2");
+    setEnvironmentVariable("KELVORN_SIMD", "sse2");
     auto lowered = std::make_unique<PitchShifter>();
-    requestLevel("avx512");
+    setEnvironmentVariable("KELVORN_SIMD", "avx512");
     auto unchanged = std::make_unique<PitchShifter>();
-    requestLevel(nullptr);
+    setEnvironmentVariable("KELVORN_SIMD", nullptr);
     auto plain = std::make_unique<PitchShifter>();
-    if (outer) requestLevel(saved.c_str());
+    if (outer) setEnvironmentVariable("KELVORN_SIMD", saved.c_str());
     EXPECT_EQ(lowered->simdLevel(), SimdLevel::Sse2);
     EXPECT_EQ(unchanged->simdLevel(), best);  // never above what the processor runs
     EXPECT_EQ(plain->simdLevel(), best);
