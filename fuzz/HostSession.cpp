@@ -166,8 +166,14 @@ const std::uint64_t kWideGuardBits = 0x7FF4A5A5A5A5A5A5u;  // the same for doubl
 // One audio buffer with guard zones on both sides.
 class GuardedBuffer {
 public:
-    explicit GuardedBuffer(std::size_t frames)
-        : frames(frames), storage(frames + 2 * kGuardFrames, floatFromBits(kGuardBits)) {}
+    GuardedBuffer() = default;
+    explicit GuardedBuffer(std::size_t frames) { reset(frames); }
+    // Room for `frames` between fresh guards; keeps the memory it has, so
+    // that a session's blocks do not each cost (instrumented) allocations.
+    void reset(std::size_t count) {
+        frames = count;
+        storage.assign(count + 2 * kGuardFrames, floatFromBits(kGuardBits));
+    }
     float* data() { return storage.data() + kGuardFrames; }
     bool guardsIntact() const {
         for (std::size_t i = 0; i < kGuardFrames; ++i)
@@ -175,7 +181,7 @@ public:
                 return false;
         return true;
     }
-    std::size_t frames;
+    std::size_t frames = 0;
     std::vector<float> storage;
 };
 
@@ -276,6 +282,10 @@ private:
     std::int64_t pitchFramesLeft = kMaxPitchFramesPerSession;
     // Whether the instance's state is known to be clean enough for the
     // finite-output check, and how far a recovery after a resume has come.
+    // The buffers of processReplacing's blocks (the instance's four, then
+    // the twin's) and copies of the inputs, kept from block to block.
+    GuardedBuffer buffers[8];
+    std::vector<float> leftCopy, rightCopy;
     bool trusted = true;
     bool recovering = false;
     std::int64_t recoveredFrames = 0;
@@ -598,7 +608,9 @@ private:
         pitchFramesLeft -= static_cast<std::int64_t>(n) * settings.pitchStages;
         counters.pitchFrames += static_cast<std::uint64_t>(n) * static_cast<std::uint64_t>(settings.pitchStages);
 
-        GuardedBuffer inL(n), inR(n), outL(n), outR(n);
+        GuardedBuffer &inL = buffers[0], &inR = buffers[1], &outL = buffers[2], &outR = buffers[3];
+        GuardedBuffer &twinInL = buffers[4], &twinInR = buffers[5], &twinOutL = buffers[6], &twinOutR = buffers[7];
+        for (GuardedBuffer& buffer : buffers) buffer.reset(n);
         fill(inL.data(), n, leftKind, noise);
         fill(inR.data(), n, rightKind, noise);
         float* inputs[2] = {inL.data(), inR.data()};
@@ -612,11 +624,11 @@ private:
             outputs[1] = inputs[0];
             leftSeparate = false;
         }
-        const std::vector<float> leftCopy(inL.storage), rightCopy(inR.storage);
+        leftCopy = inL.storage;
+        rightCopy = inR.storage;
         // the twin's buffers, in one of the other two layouts: every
         // supported layout gives the same output
         const std::uint8_t twinLayout = static_cast<std::uint8_t>((layout + 1 + ((seed >> 3) & 1)) % 3);
-        GuardedBuffer twinInL(n), twinInR(n), twinOutL(n), twinOutR(n);
         std::copy_n(inL.data(), n, twinInL.data());
         std::copy_n(inR.data(), n, twinInR.data());
         float* twinInputs[2] = {twinInL.data(), twinInR.data()};
@@ -653,29 +665,32 @@ private:
             }
         }
 
-        const std::string block = " (block of " + std::to_string(frames) + " frames, layout " +
-                                  std::to_string(layout) + ", the twin's " + std::to_string(twinLayout) + ")";
+        // (written out only for a report)
+        const auto block = [&] {
+            return " (block of " + std::to_string(frames) + " frames, layout " + std::to_string(layout) +
+                   ", the twin's " + std::to_string(twinLayout) + ")";
+        };
         if (!inL.guardsIntact() || !inR.guardsIntact() || !outL.guardsIntact() || !outR.guardsIntact() ||
             !twinInL.guardsIntact() || !twinInR.guardsIntact() || !twinOutL.guardsIntact() ||
             !twinOutR.guardsIntact())
-            return fail("processing wrote outside the frame count" + block);
+            return fail("processing wrote outside the frame count" + block());
         if (leftSeparate && std::memcmp(leftCopy.data(), inL.storage.data(), leftCopy.size() * sizeof(float)) != 0)
-            return fail("processing changed the separate left input" + block);
+            return fail("processing changed the separate left input" + block());
         if (rightSeparate &&
             std::memcmp(rightCopy.data(), inR.storage.data(), rightCopy.size() * sizeof(float)) != 0)
-            return fail("processing changed the separate right input" + block);
+            return fail("processing changed the separate right input" + block());
         for (int c = 0; c < 2; ++c)
             for (std::size_t i = 0; i < n; ++i)
                 if (bitsOf(outputs[c][i]) != bitsOf(twinOutputs[c][i]))
                     return fail("the same block cut at " + std::to_string(cuts.size()) +
                                 " points gave other output bits on output " + std::to_string(c) + " at frame " +
-                                std::to_string(i) + block);
+                                std::to_string(i) + block());
         if (mustBeFinite) {
             for (int c = 0; c < 2; ++c)
                 for (std::size_t i = 0; i < n; ++i)
                     if (!std::isfinite(outputs[c][i]))
                         return fail("output " + std::to_string(c) + " not finite at frame " + std::to_string(i) +
-                                    (recovering ? " after recovery" : "") + block);
+                                    (recovering ? " after recovery" : "") + block());
         }
 
         if (!qualifies) {
