@@ -280,12 +280,12 @@ private:
     bool open = true;
     std::int64_t framesLeft = kMaxFramesPerSession;
     std::int64_t pitchFramesLeft = kMaxPitchFramesPerSession;
-    // Whether the instance's state is known to be clean enough for the
-    // finite-output check, and how far a recovery after a resume has come.
     // The buffers of processReplacing's blocks (the instance's four, then
     // the twin's) and copies of the inputs, kept from block to block.
     GuardedBuffer buffers[8];
     std::vector<float> leftCopy, rightCopy;
+    // Whether the instance's state is known to be clean enough for the
+    // finite-output check, and how far a recovery after a resume has come.
     bool trusted = true;
     bool recovering = false;
     std::int64_t recoveredFrames = 0;
@@ -670,9 +670,8 @@ private:
             return " (block of " + std::to_string(frames) + " frames, layout " + std::to_string(layout) +
                    ", the twin's " + std::to_string(twinLayout) + ")";
         };
-        if (!inL.guardsIntact() || !inR.guardsIntact() || !outL.guardsIntact() || !outR.guardsIntact() ||
-            !twinInL.guardsIntact() || !twinInR.guardsIntact() || !twinOutL.guardsIntact() ||
-            !twinOutR.guardsIntact())
+        const auto intact = [](const GuardedBuffer& b) { return b.guardsIntact(); };
+        if (!std::all_of(std::begin(buffers), std::end(buffers), intact))
             return fail("processing wrote outside the frame count" + block());
         if (leftSeparate && std::memcmp(leftCopy.data(), inL.storage.data(), leftCopy.size() * sizeof(float)) != 0)
             return fail("processing changed the separate left input" + block());
