@@ -53,7 +53,7 @@ inline vf narrow(vd v) {
 
 PitchKernels pitchKernelsAvx2() {
     return {KW,          forwardTransform, analyse,     synthesise,  inverseTransform,
-            overlapAdd,  atan2Values,      sinCosValues, kApproxBound};
+            overlapAdd,  atan2Values,      sinCosValues, phaseChainValues, kApproxBound};
 }
 
 #else

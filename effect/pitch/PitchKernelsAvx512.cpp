@@ -54,7 +54,7 @@ inline vf narrow(vd v) {
 
 PitchKernels pitchKernelsAvx512() {
     return {KW,          forwardTransform, analyse,     synthesise,  inverseTransform,
-            overlapAdd,  atan2Values,      sinCosValues, kApproxBound};
+            overlapAdd,  atan2Values,      sinCosValues, phaseChainValues, kApproxBound};
 }
 
 #else

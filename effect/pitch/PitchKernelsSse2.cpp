@@ -68,5 +68,6 @@ PitchKernels pitchKernelsSse2() {
             wide::overlapAdd,
             native::atan2Values,
             native::sinCosValues,
+            native::phaseChainValues,
             native::kApproxBound};
 }

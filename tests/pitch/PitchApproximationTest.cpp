@@ -1,15 +1,18 @@
 // The kernels keep a bin only where both ends of their error bound give
 // the same bits, so the bound must truly hold: the approximations of atan2,
 // sin and cos, on every level this processor runs, stay far inside it
-// against the standard library, on random and on awkward arguments.
+// against the standard library, on random and on awkward arguments; and the
+// analysis's phase chain keeps only what every phase inside the bound gives.
 #include "CpuFeatures.h"
 #include "PitchKernels.h"
+#include "PhaseWrap.h"
 #include "PitchSignals.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -91,5 +94,87 @@ TEST(PitchApproximations, SinAndCosStayFarInsideTheirBound) {
             worst = std::max(worst, std::fabs(c[i] - std::cos(p[i])));
         }
         EXPECT_LT(worst, kernels.approximationBound / 20) << simdLevelName(level);
+    }
+}
+
+// The analysis computes its phase chain once, from the low end of the
+// phase's bound, with multiplications where the exact steps divide, and
+// keeps a bin only where its margins prove that every phase inside the
+// bound gives the exact steps' bits. Tried here on random bins and on bins
+// built to sit next to each decision: a quotient by pi near an integer, a
+// frequency near a float rounding point, a phase near one.
+TEST(PitchApproximations, PhaseChainKeepsOnlyWhatTheWholeBoundGives) {
+    constexpr double kPi = 3.141592653589793;
+    constexpr std::int32_t kFrame = 8192;
+    const double expected = 2.0 * kPi * (kFrame / 32) / kFrame;
+    std::mt19937_64 random(3);
+    std::uniform_real_distribution<double> unit(-1.0, 1.0);
+    auto bin = [&] { return static_cast<double>(random() % (kFrame / 2 + 1)); };
+    const double offsets[] = {0.0, 1e-16, -1e-16, 1e-15, -1e-15, 1e-14, -1e-14, 1e-13, -1e-13, 3e-13, -3e-13, 1e-12, -1e-12};
+    for (double rate : {44100.0, 8000.0, 768000.0, 1.0}) {
+        const double binWidth = rate / kFrame;
+        std::vector<double> phaseLow, bins;
+        std::vector<float> previous;
+        auto add = [&](double phase, float before, double k) {
+            if (!(std::fabs(phase) <= kPi)) return;
+            phaseLow.push_back(phase);
+            previous.push_back(before);
+            bins.push_back(k);
+        };
+        const std::size_t randomCases = kMany / 4;
+        for (std::size_t i = 0; i < randomCases; ++i) {
+            add(unit(random) * kPi, static_cast<float>(unit(random) * kPi), bin());
+        }
+        for (int i = 0; i < kMany / 40; ++i) {
+            const float before = static_cast<float>(unit(random) * kPi);
+            const double k = bin();
+            // phase - previous - k * expected = N pi, give or take an offset
+            const double base = before + k * expected;
+            const double n = std::round(-base / kPi);
+            for (double offset : offsets) add(base + n * kPi + offset, before, k);
+            // the frequency at the midpoint of two floats
+            const float f0 = static_cast<float>(k * binWidth + unit(random) * 10.0 * binWidth);
+            const double mid = (static_cast<double>(f0) + std::nextafter(f0, 1e30f)) / 2.0;
+            const double d3 = (mid - k * binWidth) / (16.0 / kPi * binWidth);
+            const double wrapped = before + k * expected + d3;
+            const double even = 2.0 * std::round(-wrapped / (2.0 * kPi));
+            for (double offset : offsets) add(wrapped + even * kPi + offset, before, k);
+            // the phase at the midpoint of two floats
+            const float p0 = static_cast<float>(unit(random) * 3.0);
+            const double phaseMid = (static_cast<double>(p0) + std::nextafter(p0, 4.0f)) / 2.0;
+            for (double offset : offsets) add(phaseMid + offset, before, k);
+        }
+        while (phaseLow.size() % 8) add(0.5, 0.25f, 1.0);
+        const auto count = static_cast<std::int32_t>(phaseLow.size());
+        for (SimdLevel level : levels()) {
+            SCOPED_TRACE(std::string(simdLevelName(level)) + " at " + std::to_string(rate) + " Hz");
+            const PitchKernels kernels = pitchKernelsFor(level);
+            std::vector<float> previousOut(phaseLow.size()), frequencyOut(phaseLow.size());
+            std::vector<std::int32_t> decided(phaseLow.size());
+            kernels.phaseChainValues(phaseLow.data(), previous.data(), bins.data(), expected, binWidth,
+                                     previousOut.data(), frequencyOut.data(), decided.data(), count);
+            std::size_t randomDecided = 0, wrong = 0;
+            for (std::int32_t i = 0; i < count; ++i) {
+                if (!decided[i]) continue;
+                if (static_cast<std::size_t>(i) < randomCases) ++randomDecided;
+                // the step-by-step arithmetic anywhere inside the bound
+                for (double above : {0.0, 1e-13, 2e-13, 2.01e-13}) {
+                    const double phase = phaseLow[i] + above;
+                    double d = phase - previous[i];
+                    d = d - bins[i] * expected;
+                    const bool wrappedOk = wrapPhase(d);
+                    const float frequency = static_cast<float>((d * 32 / (2 * kPi)) * binWidth + bins[i] * binWidth);
+                    if (!wrappedOk || previousOut[i] != static_cast<float>(phase) || frequencyOut[i] != frequency) {
+                        if (++wrong <= 5) {
+                            ADD_FAILURE() << "phase " << phaseLow[i] << " + " << above << ", previous " << previous[i]
+                                          << ", bin " << bins[i];
+                        }
+                    }
+                }
+            }
+            EXPECT_EQ(wrong, 0u);
+            // not so careful that it decides nothing: random bins almost all stay
+            EXPECT_GT(randomDecided, randomCases * 999 / 1000);
+        }
     }
 }

@@ -115,3 +115,20 @@ TEST(PitchShifterIdentity, MatchesTheReferenceAtSmallerFrameSizes) {
         EXPECT_EQ(firstDifference(expected, actual), -1) << "frame size " << frame;
     }
 }
+
+// The analysis decides each bin within margins that scale with the bin
+// width; a rate of zero (no bin width) leaves every bin to the exact path.
+TEST(PitchShifterIdentity, MatchesTheReferenceAtOtherSampleRates) {
+    const auto input = noise(kShortStreams ? 20000 : 60000, 16);
+    for (float rate : {0.0f, 1.0f, 8000.0f, 96000.0f, 192000.0f, 768000.0f}) {
+        for (float factor : {0.7f, 1.9f}) {
+            auto production = std::make_unique<PitchShifter>();
+            auto reference = std::make_unique<ReferencePitchShifter>();
+            std::vector<float> expected(input.size()), actual(input.size());
+            const auto count = static_cast<std::int32_t>(input.size());
+            reference->shift(factor, count, kFrame, rate, input.data(), expected.data());
+            production->shift(factor, count, kFrame, rate, input.data(), actual.data());
+            EXPECT_EQ(firstDifference(expected, actual), -1) << "rate " << rate << ", factor " << factor;
+        }
+    }
+}
