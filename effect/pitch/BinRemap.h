@@ -1,7 +1,8 @@
 // remapBins: moves analysed bins 0..half to the synthesis bins of a pitch
 // factor. Source bin k lands on bin trunc(k * factor); bins landing above
 // half are dropped; where several land on one bin their magnitudes add up
-// and the frequency (times factor) of the highest of them remains.
+// and the frequency (times factor) of the highest of them remains. factor is
+// greater than 0.
 //
 // Any thread; touches only the arrays passed in (each of half + 1 values).
 #pragma once
