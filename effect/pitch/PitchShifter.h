@@ -57,9 +57,16 @@ private:
     std::int32_t fifoPosition = 0;
     alignas(64) float inputFifo[kMaxFrameSize];
     alignas(64) float outputFifo[kMaxFrameSize / 32];
+    // The transform reads and writes these four at the same index together:
+    // a cache line between each keeps them from sharing their addresses'
+    // low twelve bits, which the processor would take for a store it must
+    // wait for.
     alignas(64) float spectrumRe[kMaxFrameSize];
+    [[maybe_unused]] float stagger1[16];
     alignas(64) float spectrumIm[kMaxFrameSize];
+    [[maybe_unused]] float stagger2[16];
     alignas(64) float rowRe[kMaxFrameSize];
+    [[maybe_unused]] float stagger3[16];
     alignas(64) float rowIm[kMaxFrameSize];
     alignas(64) float previousPhase[kMaxBins];
     alignas(64) float phaseSum[kMaxBins];
