@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 
@@ -91,6 +92,11 @@ TEST(PitchShifterIdentity, MatchesTheReferenceThroughAnOverflowingBurst) {
     const std::size_t count = kShortStreams ? 12000 : 80000;
     auto input = noise(count, 14);
     for (std::size_t i = count / 2; i < count / 2 + 512; ++i) input[i] = 6e37f;
+    // and, beyond what a caller may pass, infinities and NaN: the transform's
+    // shortcuts must keep the reference's bits for them too
+    for (std::size_t i = count * 3 / 4; i < count * 3 / 4 + 64; ++i) {
+        input[i] = i % 3 == 0 ? INFINITY : i % 3 == 1 ? -INFINITY : NAN;
+    }
     for (float factor : {0.5f, 1.4f}) {
         if (kShortStreams && factor != 1.4f) continue;
         auto production = std::make_unique<PitchShifter>();

@@ -57,7 +57,7 @@ TEST_P(PitchShifterSimdLevel, MatchesTheBaselineOnALongStream) {
 
 TEST_P(PitchShifterSimdLevel, MatchesTheReferenceAtSmallFrameSizes) {
     const auto input = noise(kShortStreams ? 1000 : 8000, 43);
-    for (std::int32_t frame : {32, 64, 128, 256}) {
+    for (std::int32_t frame : {32, 64, 128, 256, 512}) {
         auto production = std::make_unique<PitchShifter>(GetParam());
         auto reference = std::make_unique<ReferencePitchShifter>();
         std::vector<float> expected(input.size()), actual(input.size());

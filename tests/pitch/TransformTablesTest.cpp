@@ -60,3 +60,17 @@ TEST(TransformTables, EveryTableHasTheChecksumOfTheLinuxBuild) {
         EXPECT_EQ(actual[i], sums[i].expected) << sums[i].name;
     }
 }
+
+// The transform computes the first butterfly of every stage in float, which
+// gives the same bits only for the twiddle (1, +0).
+TEST(TransformTables, EveryStageStartsWithTheTwiddleOne) {
+    auto tables = std::make_unique<TransformTables>();
+    for (int direction = 0; direction < 2; ++direction) {
+        for (std::int32_t span = 1; span < TransformTables::kMaxFrameSize; span *= 2) {
+            const float re = tables->twiddleRe(direction)[span - 1];
+            const float im = tables->twiddleIm(direction)[span - 1];
+            EXPECT_EQ(re, 1.0f) << "direction " << direction << ", span " << span;
+            EXPECT_TRUE(im == 0.0f && !std::signbit(im)) << "direction " << direction << ", span " << span;
+        }
+    }
+}
