@@ -1,14 +1,24 @@
 // The pitch stage against its step-by-step reference, side by side in one
 // run: nanoseconds per frame (256 samples at the effect's frame size of
 // 8192), the realtime factor (seconds of 44.1 kHz audio per CPU second),
-// and at the end the ratio of the medians per stream and per kernel level.
+// and at the end the ratios per stream and per kernel level: of the medians
+// and of the minimums of the repetitions (the smallest is the least
+// disturbed by a shared, noisy machine). The "min" aggregate is the
+// smallest value of each column: the fastest repetition's time and
+// us_per_frame, but the slowest one's items_per_second and realtime.
 //
 //   build/bench/pitch_shifter_bench --benchmark_repetitions=5
+//
+// For a fair comparison run the repetitions of all benchmarks interleaved in
+// random order, so that a slow spell of the machine falls on all of them:
+//
+//   build/bench/pitch_shifter_bench --benchmark_repetitions=9 --benchmark_enable_random_interleaving=true --benchmark_filter=noise
 //
 // For instruction counts per frame under callgrind, run only a few frames
 // (pitch_shifter_bench --frames=N --only=production|reference); see the
 // command in the README of this folder.
 #include "CpuFeatures.h"
+#include "LevelBenchmarks.h"
 #include "PitchShifter.h"
 #include "ReferencePitchShifter.h"
 
@@ -73,43 +83,48 @@ void BM_Reference(benchmark::State& state, bool tones) {
 }
 
 void BM_Production(benchmark::State& state, SimdLevel level, bool tones) {
-    if (!simdLevelSupported(level)) {
-        state.SkipWithError("this processor lacks the instructions");
-        return;
-    }
     auto shifter = std::make_unique<PitchShifter>(level);
     runStage(state, *shifter, tones);
 }
 
-// Keeps the median CPU time of every benchmark and prints the ratios of
-// the reference to each production run of the same stream at the end.
+// Keeps the median and the minimum CPU time of every benchmark and prints
+// the ratios of the reference to each production run of the same stream at
+// the end.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
-            const std::string name = run.benchmark_name();
-            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            Times& times = timesOf[run.run_name.function_name];
+            const bool aggregate = run.run_type == Run::RT_Aggregate;
             const bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
-            if (median || single) times[run.run_name.function_name] = run.GetAdjustedCPUTime();
+            if (single || (aggregate && run.aggregate_name == "median")) times.median = run.GetAdjustedCPUTime();
+            if (single || (aggregate && run.aggregate_name == "min")) times.minimum = run.GetAdjustedCPUTime();
         }
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
-        std::printf("\nRatio reference / production (median CPU time per frame):\n");
+        std::printf("\nRatio reference / production (CPU time per frame):\n");
+        std::printf("  %-28s %7s %7s\n", "", "median", "min");
         for (const char* stream : {"noise", "tones"}) {
-            const auto reference = times.find(std::string("Reference/") + stream);
-            if (reference == times.end()) continue;
-            for (const auto& [name, time] : times) {
-                if (name.rfind("Production/", 0) == 0 && name.find(stream) != std::string::npos && time > 0) {
-                    std::printf("  %-28s %6.2fx\n", name.c_str(), reference->second / time);
+            const auto reference = timesOf.find(std::string("Reference/") + stream);
+            if (reference == timesOf.end()) continue;
+            for (const auto& [name, times] : timesOf) {
+                if (name.rfind("Production/", 0) == 0 && name.find(stream) != std::string::npos &&
+                    times.median > 0 && times.minimum > 0) {
+                    std::printf("  %-28s %6.2fx %6.2fx\n", name.c_str(), reference->second.median / times.median,
+                                reference->second.minimum / times.minimum);
                 }
             }
         }
     }
 
 private:
-    std::map<std::string, double> times;
+    struct Times {
+        double median = 0.0;
+        double minimum = 0.0;
+    };
+    std::map<std::string, Times> timesOf;
 };
 
 }  // namespace
@@ -117,12 +132,10 @@ private:
 int main(int argc, char** argv) {
     for (bool tones : {false, true}) {
         const std::string stream = tones ? "tones" : "noise";
-        benchmark::RegisterBenchmark(("Reference/" + stream).c_str(), BM_Reference, tones)->Unit(benchmark::kMicrosecond);
-        for (SimdLevel level : {SimdLevel::Sse2, SimdLevel::Avx2, SimdLevel::Avx512}) {
-            benchmark::RegisterBenchmark(("Production/" + std::string(simdLevelName(level)) + "/" + stream).c_str(),
-                                         BM_Production, level, tones)
-                ->Unit(benchmark::kMicrosecond);
-        }
+        withMinimum(benchmark::RegisterBenchmark(("Reference/" + stream).c_str(), BM_Reference, tones))
+            ->Unit(benchmark::kMicrosecond);
+        registerPerLevel("Production/", "/" + stream, benchmark::kMicrosecond,
+                         [tones](benchmark::State& state, SimdLevel level) { BM_Production(state, level, tones); });
     }
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
