@@ -48,7 +48,11 @@ inline vd vsqrt(vd x) {
     return (vd)_mm_sqrt_pd((__m128d)x);
 }
 inline vd widen(vf v) {
-    return __builtin_convertvector(v, vd);
+    // two floats as the low half of a register, widened in one instruction
+    // (the generic conversion widens them one by one)
+    double pair;
+    std::memcpy(&pair, &v, sizeof pair);
+    return (vd)_mm_cvtps_pd(_mm_castpd_ps(_mm_set_sd(pair)));
 }
 inline vf narrow(vd v) {
     return __builtin_convertvector(v, vf);
