@@ -19,7 +19,10 @@
 namespace wide {
 #define KW 4
 #define PITCH_KERNELS_TRANSFORM_ONLY
+// sixteen registers of two doubles: one block of butterflies fills them
+#define PITCH_KERNELS_INTERLEAVED_BLOCKS 1
 #include "PitchKernels.inc"
+#undef PITCH_KERNELS_INTERLEAVED_BLOCKS
 #undef PITCH_KERNELS_TRANSFORM_ONLY
 #undef KW
 
