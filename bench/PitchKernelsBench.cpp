@@ -14,9 +14,9 @@
 #include "BinRemap.h"
 #include "CpuFeatures.h"
 #include "LevelBenchmarks.h"
+#include "PitchFrameBuffers.h"
 #include "PitchKernels.h"
 #include "SpectralWork.h"
-#include "TransformTables.h"
 
 #include <benchmark/benchmark.h>
 
@@ -33,67 +33,8 @@ namespace {
 
 constexpr std::int32_t kFrame = 8192;
 constexpr std::int32_t kStep = kFrame / 32;
-constexpr std::int32_t kBins = kFrame / 2 + 1;
 constexpr float kRate = 44100.0f;
 constexpr float kFactor = 1.4f;
-constexpr double kTwoPi = 6.283185307179586;
-
-// A frame's state with the members of PitchShifter from its tables on, in
-// the same order and sizes, so that the arrays lie at the same distances
-// from each other: the steps' times depend on those distances (without the
-// output FIFO's 1 KiB, the AVX2 frame took almost a fifth longer).
-struct FrameState {
-    TransformTables tables;
-    std::int32_t fifoPosition = 0;  // unused here
-    alignas(64) float inputFifo[kFrame] = {};
-    alignas(64) float outputFifo[kStep] = {};
-    alignas(64) float re[kFrame] = {};
-    float stagger1[16] = {};
-    alignas(64) float im[kFrame] = {};
-    float stagger2[16] = {};
-    alignas(64) float rowRe[kFrame] = {};
-    float stagger3[16] = {};
-    alignas(64) float rowIm[kFrame] = {};
-    alignas(64) float previousPhase[kBins] = {};
-    alignas(64) float phaseSum[kBins] = {};
-    // kFrame values in use; the step beyond them stays 0.0 and is moved in
-    alignas(64) float overlapAccumulator[kFrame + kStep] = {};
-    alignas(64) float analysisFrequency[kBins] = {};
-    alignas(64) float analysisMagnitude[kBins] = {};
-    alignas(64) float synthesisMagnitude[kBins] = {};
-    alignas(64) float synthesisFrequency[kBins] = {};
-};
-
-// What PitchShifter::processFrame hands the kernels.
-SpectralWork spectralWork(FrameState& s, const PitchKernels& kernels) {
-    s.tables.prepare(kFrame, kernels.rows);
-    SpectralWork work;
-    work.n = kFrame;
-    work.half = kFrame / 2;
-    work.rows = kernels.rows;
-    work.binWidth = static_cast<double>(kRate) / kFrame;
-    work.expected = kTwoPi * kStep / kFrame;
-    work.factor = kFactor;
-    work.window = s.tables.window();
-    work.rowSource = s.tables.rowSource();
-    for (int direction = 0; direction < 2; ++direction) {
-        work.twiddleRe[direction] = s.tables.twiddleRe(direction);
-        work.twiddleIm[direction] = s.tables.twiddleIm(direction);
-    }
-    work.inputFifo = s.inputFifo;
-    work.re = s.re;
-    work.im = s.im;
-    work.rowRe = s.rowRe;
-    work.rowIm = s.rowIm;
-    work.previousPhase = s.previousPhase;
-    work.phaseSum = s.phaseSum;
-    work.analysisMagnitude = s.analysisMagnitude;
-    work.analysisFrequency = s.analysisFrequency;
-    work.synthesisMagnitude = s.synthesisMagnitude;
-    work.synthesisFrequency = s.synthesisFrequency;
-    work.overlapAccumulator = s.overlapAccumulator;
-    return work;
-}
 
 std::vector<float> noise() {
     std::vector<float> samples(kRate * 4);
@@ -109,8 +50,12 @@ constexpr int kStepCount = std::size(kSteps);
 void BM_Kernels(benchmark::State& state, SimdLevel level) {
     using Clock = std::chrono::steady_clock;
     const PitchKernels kernels = pitchKernelsFor(level);
-    auto s = std::make_unique<FrameState>();
-    const SpectralWork work = spectralWork(*s, kernels);
+    // the stage's own buffers, so that its arrays lie at the same distances
+    // from each other as in the stage (the steps' times depend on them)
+    auto s = std::make_unique<PitchFrameBuffers>();
+    s->clear();
+    s->tables.prepare(kFrame, kernels.rows);
+    const SpectralWork work = s->work(kernels.rows, kFactor, kRate);
     const std::vector<float> input = noise();
     std::size_t at = 0;
     std::array<double, kStepCount> spent{};  // seconds per step over the timed frames

@@ -5,10 +5,6 @@
 #include <algorithm>
 #include <cstring>
 
-namespace {
-constexpr double kTwoPi = 6.283185307179586;
-}
-
 PitchShifter::PitchShifter() : PitchShifter(chosenSimdLevel()) {}
 
 PitchShifter::PitchShifter(SimdLevel simdLevel)
@@ -19,28 +15,18 @@ PitchShifter::PitchShifter(SimdLevel simdLevel)
 
 void PitchShifter::reset() {
     fifoPosition = 0;
-    std::memset(inputFifo, 0, sizeof inputFifo);
-    std::memset(outputFifo, 0, sizeof outputFifo);
-    std::memset(spectrumRe, 0, sizeof spectrumRe);
-    std::memset(spectrumIm, 0, sizeof spectrumIm);
-    std::memset(previousPhase, 0, sizeof previousPhase);
-    std::memset(phaseSum, 0, sizeof phaseSum);
-    std::memset(overlapAccumulator, 0, sizeof overlapAccumulator);
-    std::memset(analysisFrequency, 0, sizeof analysisFrequency);
-    std::memset(analysisMagnitude, 0, sizeof analysisMagnitude);
-    std::memset(synthesisMagnitude, 0, sizeof synthesisMagnitude);
-    std::memset(synthesisFrequency, 0, sizeof synthesisFrequency);
+    buffers.clear();
 }
 
 void PitchShifter::prepare(std::int32_t frameSize) {
     // the kernels lay the first transform stages out as rows of at least one vector
     kernels = frameSize >= best.rows * best.rows ? best : narrow;
-    tables.prepare(frameSize, kernels.rows);
+    buffers.tables.prepare(frameSize, kernels.rows);
 }
 
 void PitchShifter::shift(float factor, std::int32_t count, std::int32_t frameSize, float sampleRate,
                          const float* input, float* output) {
-    if (frameSize != tables.frameSize()) prepare(frameSize);
+    if (frameSize != buffers.tables.frameSize()) prepare(frameSize);
     const std::int32_t n = frameSize;
     const std::int32_t step = n / 32;
     const std::int32_t latency = n - step;
@@ -50,8 +36,8 @@ void PitchShifter::shift(float factor, std::int32_t count, std::int32_t frameSiz
         // up to the next frame: each input sample is taken in before the
         // output sample at its index is written
         const std::int32_t chunk = std::min(count - i, n - fifoPosition);
-        std::memcpy(inputFifo + fifoPosition, input + i, sizeof(float) * static_cast<std::size_t>(chunk));
-        std::memcpy(output + i, outputFifo + (fifoPosition - latency), sizeof(float) * static_cast<std::size_t>(chunk));
+        std::memcpy(buffers.inputFifo + fifoPosition, input + i, sizeof(float) * static_cast<std::size_t>(chunk));
+        std::memcpy(output + i, buffers.outputFifo + (fifoPosition - latency), sizeof(float) * static_cast<std::size_t>(chunk));
         fifoPosition += chunk;
         i += chunk;
         if (fifoPosition == n) {
@@ -62,46 +48,22 @@ void PitchShifter::shift(float factor, std::int32_t count, std::int32_t frameSiz
 }
 
 void PitchShifter::processFrame(float factor, float sampleRate) {
-    const std::int32_t n = tables.frameSize();
+    const std::int32_t n = buffers.tables.frameSize();
     const std::int32_t step = n / 32;
     const std::int32_t latency = n - step;
-
-    SpectralWork work;
-    work.n = n;
-    work.half = n / 2;
-    work.rows = kernels.rows;
-    work.binWidth = static_cast<double>(sampleRate) / n;
-    work.expected = kTwoPi * step / n;
-    work.factor = factor;
-    work.window = tables.window();
-    work.rowSource = tables.rowSource();
-    for (int direction = 0; direction < 2; ++direction) {
-        work.twiddleRe[direction] = tables.twiddleRe(direction);
-        work.twiddleIm[direction] = tables.twiddleIm(direction);
-    }
-    work.inputFifo = inputFifo;
-    work.re = spectrumRe;
-    work.im = spectrumIm;
-    work.rowRe = rowRe;
-    work.rowIm = rowIm;
-    work.previousPhase = previousPhase;
-    work.phaseSum = phaseSum;
-    work.analysisMagnitude = analysisMagnitude;
-    work.analysisFrequency = analysisFrequency;
-    work.synthesisMagnitude = synthesisMagnitude;
-    work.synthesisFrequency = synthesisFrequency;
-    work.overlapAccumulator = overlapAccumulator;
+    const SpectralWork work = buffers.work(kernels.rows, factor, sampleRate);
+    PitchFrameBuffers& b = buffers;
 
     kernels.forwardTransform(work);
     bool finite = kernels.analyse(work);
-    remapBins(factor, work.half, analysisMagnitude, analysisFrequency, synthesisMagnitude, synthesisFrequency);
+    remapBins(factor, work.half, b.analysisMagnitude, b.analysisFrequency, b.synthesisMagnitude, b.synthesisFrequency);
     kernels.synthesise(work);
     kernels.inverseTransform(work);
     finite = kernels.overlapAdd(work) && finite;
 
-    std::memcpy(outputFifo, overlapAccumulator, sizeof(float) * static_cast<std::size_t>(step));
-    std::memmove(overlapAccumulator, overlapAccumulator + step, sizeof(float) * static_cast<std::size_t>(n));
-    std::memmove(inputFifo, inputFifo + step, sizeof(float) * static_cast<std::size_t>(latency));
+    std::memcpy(b.outputFifo, b.overlapAccumulator, sizeof(float) * static_cast<std::size_t>(step));
+    std::memmove(b.overlapAccumulator, b.overlapAccumulator + step, sizeof(float) * static_cast<std::size_t>(n));
+    std::memmove(b.inputFifo, b.inputFifo + step, sizeof(float) * static_cast<std::size_t>(latency));
 
     if (!finite) {
         // A non-finite value (a finite but huge input can overflow the

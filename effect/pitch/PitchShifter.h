@@ -12,8 +12,8 @@
 #pragma once
 
 #include "CpuFeatures.h"
+#include "PitchFrameBuffers.h"
 #include "PitchKernels.h"
-#include "TransformTables.h"
 
 #include <cstdint>
 
@@ -43,8 +43,6 @@ public:
     SimdLevel simdLevel() const { return level; }
 
 private:
-    static constexpr std::int32_t kMaxBins = kMaxFrameSize / 2 + 1;
-
     void prepare(std::int32_t frameSize);
     void processFrame(float factor, float sampleRate);
 
@@ -52,28 +50,6 @@ private:
     PitchKernels best;      // kernels of level
     PitchKernels narrow;    // baseline kernels, for frames too small for the best ones
     PitchKernels kernels;   // the set in use for the current frame size
-    TransformTables tables;
-
     std::int32_t fifoPosition = 0;
-    alignas(64) float inputFifo[kMaxFrameSize];
-    alignas(64) float outputFifo[kMaxFrameSize / 32];
-    // The transform reads and writes these four at the same index together:
-    // a cache line between each keeps them from sharing their addresses'
-    // low twelve bits, which the processor would take for a store it must
-    // wait for.
-    alignas(64) float spectrumRe[kMaxFrameSize];
-    [[maybe_unused]] float stagger1[16];
-    alignas(64) float spectrumIm[kMaxFrameSize];
-    [[maybe_unused]] float stagger2[16];
-    alignas(64) float rowRe[kMaxFrameSize];
-    [[maybe_unused]] float stagger3[16];
-    alignas(64) float rowIm[kMaxFrameSize];
-    alignas(64) float previousPhase[kMaxBins];
-    alignas(64) float phaseSum[kMaxBins];
-    // frameSize values in use; the step beyond them stays 0.0 and is moved in
-    alignas(64) float overlapAccumulator[kMaxFrameSize + kMaxFrameSize / 32];
-    alignas(64) float analysisFrequency[kMaxBins];
-    alignas(64) float analysisMagnitude[kMaxBins];
-    alignas(64) float synthesisMagnitude[kMaxBins];
-    alignas(64) float synthesisFrequency[kMaxBins];
+    PitchFrameBuffers buffers;
 };
