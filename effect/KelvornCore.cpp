@@ -64,6 +64,7 @@ void KelvornCore::restoreInitialState() {
     wall2.restoreInitialState();
     wall1Shifter.reset();
     wall2Shifter.reset();
+    wall2WasOn = false;
 }
 #endif
 
@@ -142,16 +143,15 @@ void KelvornCore::valueText(std::int32_t index, float sampleRate, char* text, st
 // ---- Processing ----
 
 void KelvornCore::reset() {
-    wall1.clear();
-    wall2.clear();
+    wall1.restart();
+    wall2.restart();
     for (float* block : {wall1Out.get(), wall2Out.get(), wall1Left.get(), wall1Right.get(), wall2Left.get(),
                          wall2Right.get()})
         std::memset(block, 0, sizeof(float) * static_cast<std::size_t>(kMaxPieceLength));
 }
 
-std::int32_t KelvornCore::pieceLength(bool wall2On) const {
+std::int32_t KelvornCore::pieceLength(bool wall2On, std::int32_t wall2Delay) {
     if (!wall2On) return kMaxPieceLength;
-    const std::int32_t wall2Delay = delayOffset(kCapacity, live(kW2Delay));
     return wall2Delay >= 1 ? std::min(wall2Delay, kMaxPieceLength) : kMaxPieceLength;
 }
 
@@ -160,19 +160,27 @@ void KelvornCore::process(const float* inLeft, const float* inRight, float* outL
     if (frames <= 0) return;
     ScopedDenormalFlush flushDenormals;
     const bool wall2On = wall2IsOn(live(kW2Enable));
-    const std::int32_t piece = pieceLength(wall2On);
+    // Wall 2 switched on starts empty: what it held when it was switched off
+    // was heard long ago.
+    if (wall2On && !wall2WasOn) wall2.restart();
+    wall2WasOn = wall2On;
+    const std::int32_t wall2Delay = delayOffset(kCapacity, live(kW2Delay));
+    const std::int32_t piece = pieceLength(wall2On, wall2Delay);
     for (std::int32_t done = 0; done < frames;) {
         const std::int32_t n = std::min(piece, frames - done);
-        processPiece(inLeft + done, inRight + done, outLeft + done, outRight + done, n, wall2On);
+        processPiece(inLeft + done, inRight + done, outLeft + done, outRight + done, n, wall2On, wall2Delay);
         done += n;
     }
 }
 
 void KelvornCore::processPiece(const float* inLeft, const float* inRight, float* outLeft, float* outRight,
-                               std::int32_t frames, bool wall2On) {
+                               std::int32_t frames, bool wall2On, std::int32_t wall2Delay) {
     const WallValues wall1Values{liveValues[kW1Delay], liveValues[kW1Gain], liveValues[kW1Pitch]};
     const WallValues wall2Values{liveValues[kW2Delay], liveValues[kW2Gain], liveValues[kW2Pitch]};
     if (wall2On) {
+        // The peek reaches no further than wall 2's delay (the piece is no
+        // longer), and finds there only sound still on its way.
+        wall2.forgetPlayedUpTo(wall2Delay);
         wall2.peekAdd(inLeft, wall2Out.get(), frames);
         wall1.write(wall2Out.get(), frames, wall1Values, wall1Shifter);
     } else {

@@ -71,10 +71,14 @@ public:
     void valueText(std::int32_t index, float sampleRate, char* text, std::int32_t maxLen) const;
 
     // ---- Processing ----
-    // Zeroes both delay lines and the work blocks; read positions and the
-    // pitch stages keep their state.
+    // Zeroes both delay lines and the work blocks, and has both pitch stages
+    // start afresh when next used: nothing heard before a reset is heard
+    // after it. The read positions keep their place.
     void reset();
-    // Processes frames of stereo input into stereo output. An output may be
+    // Processes frames of stereo input into stereo output. Sound that has
+    // been heard never comes back because a parameter moved: a longer delay
+    // exposes silence, wall 2 switched on starts empty, and a wall's pitch
+    // stage that starts shifting again starts clean. An output may be
     // the input of its own channel, and the right output may be the left
     // input; the left output must not share memory with the right input (the
     // left output sample is written before the right input sample of the
@@ -97,9 +101,9 @@ private:
     // so a piece must not reach past wall 2's delay: then every fed-back
     // sample is wall 2's current reflection, whatever block size the host
     // uses. A delay of 0 feeds back one capacity later at any piece length.
-    std::int32_t pieceLength(bool wall2On) const;
+    static std::int32_t pieceLength(bool wall2On, std::int32_t wall2Delay);
     void processPiece(const float* inLeft, const float* inRight, float* outLeft, float* outRight,
-                      std::int32_t frames, bool wall2On);
+                      std::int32_t frames, bool wall2On, std::int32_t wall2Delay);
     float live(std::int32_t index) const { return liveValues[index].load(std::memory_order_relaxed); }
 
     std::unique_ptr<EffectProgram[]> programs;
@@ -119,4 +123,5 @@ private:
     // at the host's block boundaries.
     PitchShifter wall1Shifter;
     PitchShifter wall2Shifter;
+    bool wall2WasOn = false;  // audio thread: wall 2's switch in the previous call
 };

@@ -19,7 +19,8 @@ inline float finiteOrZero(float value) { return std::fabs(value) <= FLT_MAX ? va
 WallPath::WallPath(std::int32_t capacity)
     : capacity(capacity),
       delayBuffer(std::make_unique_for_overwrite<float[]>(static_cast<std::size_t>(capacity))),
-      scratch(std::make_unique_for_overwrite<float[]>(static_cast<std::size_t>(capacity))) {
+      scratch(std::make_unique_for_overwrite<float[]>(static_cast<std::size_t>(capacity))),
+      freshAhead(capacity) {
     std::fill_n(delayBuffer.get(), capacity, 0.0f);
 }
 
@@ -28,9 +29,18 @@ void WallPath::write(const float* input, std::int32_t count, const WallValues& v
     for (std::int32_t i = 0; i < count; ++i) block[i] = finiteOrZero(input[i]);
 
     const float factor = pitchFactor(values.pitch.load(std::memory_order_relaxed));
-    if (factor != 1.0f) shifter.shift(factor, count, kelvorn::kPitchFrameSize, kelvorn::kPitchStageRate, block, block);
+    const bool shifting = factor != 1.0f;
+    if (shifting) {
+        // a stage left while bypassed holds frames of sound long gone
+        if (!stageRunning) shifter.reset();
+        shifter.shift(factor, count, kelvorn::kPitchFrameSize, kelvorn::kPitchStageRate, block, block);
+    }
+    stageRunning = shifting;
 
-    std::int32_t position = readPosition + delayOffset(capacity, values.delay.load(std::memory_order_relaxed));
+    const std::int32_t offset = delayOffset(capacity, values.delay.load(std::memory_order_relaxed));
+    forgetPlayedUpTo(offset);
+    freshAhead = std::min(capacity, std::max(freshAhead, offset + count));
+    std::int32_t position = readPosition + offset;
     if (position >= capacity) position -= capacity;
 
     float* const line = delayBuffer.get();
@@ -42,12 +52,27 @@ void WallPath::write(const float* input, std::int32_t count, const WallValues& v
     }
 }
 
+void WallPath::forgetPlayedUpTo(std::int32_t offset) {
+    if (offset <= freshAhead) return;
+    silenceAhead(freshAhead, offset - freshAhead);
+    freshAhead = offset;
+}
+
+void WallPath::silenceAhead(std::int32_t start, std::int32_t count) {
+    std::int32_t position = readPosition + start;
+    if (position >= capacity) position -= capacity;
+    const std::int32_t first = std::min(count, capacity - position);
+    std::memset(delayBuffer.get() + position, 0, sizeof(float) * static_cast<std::size_t>(first));
+    std::memset(delayBuffer.get(), 0, sizeof(float) * static_cast<std::size_t>(count - first));
+}
+
 void WallPath::read(float* output, std::int32_t count) {
     const float* const line = delayBuffer.get();
     for (std::int32_t i = 0; i < count; ++i) {
         output[i] = line[readPosition];
         if (++readPosition == capacity) readPosition = 0;
     }
+    freshAhead = std::max(freshAhead - count, 0);
 }
 
 void WallPath::peekAdd(const float* input, float* output, std::int32_t count) const {
@@ -60,4 +85,12 @@ void WallPath::peekAdd(const float* input, float* output, std::int32_t count) co
 }
 
 // memset: all-zero bits are 0.0f, and an instrumented build keeps it one call
-void WallPath::clear() { std::memset(delayBuffer.get(), 0, sizeof(float) * static_cast<std::size_t>(capacity)); }
+void WallPath::clear() {
+    std::memset(delayBuffer.get(), 0, sizeof(float) * static_cast<std::size_t>(capacity));
+    freshAhead = capacity;  // silence is never sound already played
+}
+
+void WallPath::restart() {
+    clear();
+    stageRunning = false;
+}

@@ -3,6 +3,14 @@
 // wall's delay offset ahead of the read position; reads return it that many
 // samples later in the stream.
 //
+// No sample is ever played twice: the wall knows how far ahead of the read
+// position its delay line holds sound written since the reader last passed
+// (its fresh stretch). A write that lands beyond that stretch, because the
+// delay grew, first silences the positions it jumped over, which hold sound
+// already played one trip around the line ago. A pitch stage that the wall
+// starts using again after bypassing it (or after a restart) starts from a
+// clean state, so none of its old frames come back either.
+//
 // The wall holds neither its parameter values nor its pitch stage: write()
 // receives both, so one wall can be tested alone with any values and stage.
 //
@@ -40,7 +48,13 @@ public:
     // intact): pitch-shifted by `shifter` when the pitch value asks for it,
     // then scaled by the gain. Non-finite samples become 0.0 before they reach
     // the pitch stage or the delay line. Leaves the read position unchanged.
+    // The same `shifter` on every call; it is reset first when the previous
+    // write bypassed it or the wall was restarted since.
     void write(const float* input, std::int32_t count, const WallValues& values, PitchShifter& shifter);
+    // Silences the positions up to `offset` ahead of the read position that
+    // hold sound already played, so that a peek as far as `offset` returns
+    // only sound still on its way. At most capacity / 2 samples.
+    void forgetPlayedUpTo(std::int32_t offset);
     // The next count samples of the delay line; advances the read position.
     void read(float* output, std::int32_t count);
     // output[i] = input[i] + what the i-th step of a read would return now.
@@ -48,20 +62,31 @@ public:
     void peekAdd(const float* input, float* output, std::int32_t count) const;
     // Zeroes the delay line; the read position stays.
     void clear();
+    // Zeroes the delay line and has the next shifted write start its pitch
+    // stage afresh; the read position stays.
+    void restart();
 #ifdef KELVORN_FUZZ_RESTORE
     // Fuzz build only: zeroes the delay line and the read position.
     void restoreInitialState() {
-        clear();
+        restart();
         readPosition = 0;
     }
 #endif
 
     std::int32_t getCapacity() const { return capacity; }
     std::int32_t getReadPosition() const { return readPosition; }
+    // How many positions from the read position on hold sound not yet played
+    // (or silence); the rest of the line holds sound already read.
+    std::int32_t getFreshAhead() const { return freshAhead; }
 
 private:
+    // Zeroes `count` positions from `start` ahead of the read position, wrapping.
+    void silenceAhead(std::int32_t start, std::int32_t count);
+
     std::int32_t capacity;
     std::unique_ptr<float[]> delayBuffer;
     std::unique_ptr<float[]> scratch;  // freed before delayBuffer
     std::int32_t readPosition = 0;
+    std::int32_t freshAhead;          // 0 .. capacity
+    bool stageRunning = false;        // the previous write went through the pitch stage
 };

@@ -144,17 +144,18 @@ TEST_F(Processing, EmptyBlocksTouchNothing) {
     EXPECT_EQ(nonZeroFrames(out), (std::vector<std::size_t>{0, kD}));
 }
 
-TEST_F(Processing, Wall2SwitchedOffAndOnAgainReturnsWhatItHeld) {
+// What wall 2 held when it was switched off was heard long ago: switched on
+// again, it starts empty and carries the new sound as usual.
+TEST_F(Processing, Wall2SwitchedOnAgainStartsEmpty) {
     instance.setParameter(kW2Enable, 1.0f);
     StereoSignal first = run(impulse(40000), 500);  // wall 1 has passed the impulse into wall 2
     EXPECT_EQ(nonZeroFrames(first), (std::vector<std::size_t>{0, kD}));
     instance.setParameter(kW2Enable, 0.0f);
     EXPECT_TRUE(nonZeroFrames(silence(50000)).empty());
     instance.setParameter(kW2Enable, 0.5f);  // exactly 0.5 is on
-    // Wall 2 stood at 40000 and holds the impulse at 2D = 66150.
-    const StereoSignal out = silence(2 * kD - 40000 + kD + 10);
-    const std::size_t back = 2 * kD - 40000;
-    EXPECT_EQ(nonZeroFrames(out), (std::vector<std::size_t>{back, back + kD}));
+    EXPECT_TRUE(nonZeroFrames(silence(2 * kD + 10)).empty());
+    const StereoSignal out = run(impulse(2 * kD + 10), 512);
+    EXPECT_EQ(nonZeroFrames(out), (std::vector<std::size_t>{0, kD, 2 * kD}));
 }
 
 TEST_F(Processing, ResumeEmptiesTheDelayLinesButKeepsTheirTiming) {
@@ -165,6 +166,19 @@ TEST_F(Processing, ResumeEmptiesTheDelayLinesButKeepsTheirTiming) {
     const StereoSignal out = run(in, 512);
     EXPECT_EQ(nonZeroFrames(out), (std::vector<std::size_t>{0, kD}));  // the first impulse is gone
     EXPECT_EQ(out.left[kD], 0.5f);
+}
+
+// Resume forgets the pitch stages' frames too: a pitched reflection of
+// sound from before the resume never plays after it.
+TEST_F(Processing, ResumeForgetsThePitchStages) {
+    instance.setParameter(kW1Delay, 0.1f);
+    instance.setParameter(kW1Pitch, 0.6f);
+    StereoSignal burst(44100);
+    for (std::size_t i = 0; i < burst.size(); ++i) burst.left[i] = 0.5f * std::sin(0.02f * static_cast<float>(i));
+    run(burst, 512);
+    EXPECT_FALSE(nonZeroFrames(silence(13230)).empty());  // the pitched tail still sounds
+    resume();
+    EXPECT_TRUE(nonZeroFrames(silence(44100)).empty());
 }
 
 // Long host blocks: every reflection returns exactly its delay later,

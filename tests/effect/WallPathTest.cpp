@@ -100,8 +100,8 @@ TEST(WallPath, NonFiniteSamplesAreStoredAsSilence) {
 }
 
 // Outside the unity band the block goes through the stage handed to write;
-// inside it the stage is skipped and keeps its state for the next shifted
-// write.
+// inside it the stage is skipped, and used again it starts as a fresh stage
+// would: none of the frames it held while bypassed come back.
 TEST(WallPath, OnlyAPitchOutsideTheUnityBandUsesTheGivenStage) {
     constexpr std::int32_t frame = kelvorn::kPitchFrameSize;
     std::vector<float> tone(2 * frame);
@@ -121,17 +121,63 @@ TEST(WallPath, OnlyAPitchOutsideTheUnityBandUsesTheGivenStage) {
     wall.write(tone);
     const std::vector<float> third = wall.read(count);
 
-    PitchShifter reference;
+    PitchShifter fresh;
     std::vector<float> expected(tone.size());
-    for (int call = 0; call < 2; ++call)
-        reference.shift(pitchFactor(0.6f), count, frame, kelvorn::kPitchStageRate, tone.data(), expected.data());
-    EXPECT_EQ(first, [&] {
-        PitchShifter fresh;
-        std::vector<float> out(tone.size());
-        fresh.shift(pitchFactor(0.6f), count, frame, kelvorn::kPitchStageRate, tone.data(), out.data());
-        return out;
-    }());
+    fresh.shift(pitchFactor(0.6f), count, frame, kelvorn::kPitchStageRate, tone.data(), expected.data());
+    EXPECT_EQ(first, expected);
     EXPECT_EQ(third, expected);
+
+    // a stage in use keeps running from write to write
+    wall.write(tone);
+    std::vector<float> next(tone.size());
+    fresh.shift(pitchFactor(0.6f), count, frame, kelvorn::kPitchStageRate, tone.data(), next.data());
+    EXPECT_EQ(wall.read(count), next);
+}
+
+// A longer delay lands its block beyond what the line holds of sound still
+// on its way: the positions it jumps over held sound already played one
+// trip around the line ago, and are silent now. A shorter delay writes over
+// what is there, and what it does not reach still plays.
+TEST(WallPath, ALongerDelayExposesSilenceNotSoundAlreadyPlayed) {
+    struct Case { float from, to; std::vector<float> want; };
+    const auto stretches = [](std::initializer_list<std::pair<int, float>> parts) {
+        std::vector<float> v;
+        for (const auto& [count, value] : parts) v.insert(v.end(), static_cast<std::size_t>(count), value);
+        return v;
+    };
+    // offsets 10 (0.2), 30 (0.6) and 20 (0.4) on a line of 100
+    for (const Case& c : {Case{0.2f, 0.6f, stretches({{10, 0.5f}, {20, 0.0f}, {10, 0.5f}})},
+                          Case{0.6f, 0.4f, stretches({{20, 7.0f}, {10, 0.5f}})}}) {
+        Wall wall(kSmall, c.from);
+        for (int trip = 0; trip < 2; ++trip) {  // 7.0 everywhere, most of it played
+            wall.write(std::vector<float>(kSmall / 2, 7.0f));
+            wall.read(kSmall / 2);
+        }
+        wall.write(std::vector<float>(10, 0.5f));
+        wall.read(10);
+        wall.delay = c.to;
+        wall.write(std::vector<float>(10, 0.5f));
+        EXPECT_EQ(wall.read(static_cast<std::int32_t>(c.want.size())), c.want) << c.from << " to " << c.to;
+    }
+}
+
+// What a peek may reach when wall 2's delay has grown is silenced before
+// the peek, wrapping around the end of the line.
+TEST(WallPath, ForgettingPlayedSoundWrapsAndKeepsWhatIsOnItsWay) {
+    Wall wall(kSmall, 0.2f);  // offset 10
+    wall.read(95);
+    wall.write(std::vector<float>(kSmall / 2, 3.0f));  // positions 5..54
+    wall.read(40);  // at 35: 35..54 on its way (20), the rest played
+    EXPECT_EQ(wall.path.getFreshAhead(), 20);
+    wall.path.forgetPlayedUpTo(50);
+    EXPECT_EQ(wall.path.getFreshAhead(), 50);
+    const std::vector<float> in(kSmall, 0.0f);
+    std::vector<float> peeked(kSmall);
+    wall.path.peekAdd(in.data(), peeked.data(), kSmall);
+    for (std::int32_t i = 0; i < kSmall; ++i)
+        EXPECT_EQ(peeked[i], i < 20 || i >= 70 ? 3.0f : 0.0f) << i;  // 70.. wraps to the played 5..34
+    wall.path.forgetPlayedUpTo(10);  // nothing beyond what is fresh
+    EXPECT_EQ(wall.path.getFreshAhead(), 50);
 }
 
 }  // namespace
