@@ -1,0 +1,89 @@
+// SPDX-License-Identifier: ISC
+// The LV2 plug-in as a host drives it (control ports read at every run,
+// deactivate and activate around a pause): sound that has died away stays
+// away whatever the musician turns.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <lv2/core/lv2.h>
+
+#include <array>
+#include <memory>
+
+#include "Lv2Ports.h"
+#include "SilenceProperty.h"
+
+namespace {
+
+class Lv2Driver : public silence::Driver {
+public:
+    explicit Lv2Driver(const LV2_Descriptor* d) : descriptor(d) {
+        const LV2_Feature* none[] = {nullptr};
+        handle = d->instantiate(d, 44100.0, KELVORN_LV2_BUNDLE, none);
+        setProgram(0);
+        for (std::uint32_t i = 0; i < kNumParams; ++i) d->connect_port(handle, lv2port::kFirstControl + i, &controls[i]);
+        d->activate(handle);
+    }
+    ~Lv2Driver() override {
+        deactivate();
+        descriptor->cleanup(handle);
+    }
+    void setParameter(std::int32_t index, float value) override { controls[static_cast<std::size_t>(index)] = value; }
+    float getParameter(std::int32_t index) override { return controls[static_cast<std::size_t>(index)]; }
+    // A preset: the program's values on the control ports.
+    void setProgram(std::int32_t program) override {
+        const NamedProgram& p = program < kNumNamedPrograms ? kNamedPrograms[program] : kNamedPrograms[0];
+        std::copy(std::begin(p.values), std::end(p.values), controls.begin());
+    }
+    void restart() override {
+        deactivate();
+        descriptor->activate(handle);
+    }
+    void process(const float* inLeft, const float* inRight, float* outLeft, float* outRight,
+                 std::int32_t frames) override {
+        descriptor->connect_port(handle, lv2port::kInLeft, const_cast<float*>(inLeft));
+        descriptor->connect_port(handle, lv2port::kInRight, const_cast<float*>(inRight));
+        descriptor->connect_port(handle, lv2port::kOutLeft, outLeft);
+        descriptor->connect_port(handle, lv2port::kOutRight, outRight);
+        descriptor->run(handle, static_cast<std::uint32_t>(frames));
+    }
+
+private:
+    // (a plug-in may leave deactivate out; the host then skips it)
+    void deactivate() {
+        if (descriptor->deactivate) descriptor->deactivate(handle);
+    }
+
+    const LV2_Descriptor* descriptor;
+    LV2_Handle handle = nullptr;
+    std::array<float, kNumParams> controls{};
+};
+
+class Lv2Silence : public ::testing::Test {
+protected:
+    Lv2Silence() : library(dlopen(KELVORN_LV2_BINARY, RTLD_NOW | RTLD_LOCAL)) {
+        if (!library) return;
+        const auto entry = reinterpret_cast<const LV2_Descriptor* (*)(uint32_t)>(dlsym(library, "lv2_descriptor"));
+        if (entry) descriptor = entry(0);
+    }
+    ~Lv2Silence() override {
+        if (library) dlclose(library);
+    }
+    std::function<std::unique_ptr<silence::Driver>()> make() {
+        return [this] { return std::make_unique<Lv2Driver>(descriptor); };
+    }
+
+    void* library;
+    const LV2_Descriptor* descriptor = nullptr;
+};
+
+TEST_F(Lv2Silence, ScenariosOfAMusician) {
+    ASSERT_NE(descriptor, nullptr);
+    silence::expectNoScenarioBringsSoundBack(make());
+}
+
+TEST_F(Lv2Silence, RandomSessions) {
+    ASSERT_NE(descriptor, nullptr);
+    silence::expectNoRandomSessionBringsSoundBack(make(), 6, silence::seconds(6.0));
+}
+
+}  // namespace
