@@ -20,7 +20,7 @@ WallPath::WallPath(std::int32_t capacity)
     : capacity(capacity),
       delayBuffer(std::make_unique_for_overwrite<float[]>(static_cast<std::size_t>(capacity))),
       scratch(std::make_unique_for_overwrite<float[]>(static_cast<std::size_t>(capacity))),
-      freshAhead(capacity) {
+      writtenAhead(capacity) {
     std::fill_n(delayBuffer.get(), capacity, 0.0f);
 }
 
@@ -39,7 +39,7 @@ void WallPath::write(const float* input, std::int32_t count, const WallValues& v
 
     const std::int32_t offset = delayOffset(capacity, values.delay.load(std::memory_order_relaxed));
     forgetPlayedUpTo(offset);
-    freshAhead = std::min(capacity, std::max(freshAhead, offset + count));
+    writtenAhead = std::min(capacity, offset + count);
     std::int32_t position = readPosition + offset;
     if (position >= capacity) position -= capacity;
 
@@ -53,9 +53,9 @@ void WallPath::write(const float* input, std::int32_t count, const WallValues& v
 }
 
 void WallPath::forgetPlayedUpTo(std::int32_t offset) {
-    if (offset <= freshAhead) return;
-    silenceAhead(freshAhead, offset - freshAhead);
-    freshAhead = offset;
+    if (offset <= writtenAhead) return;
+    silenceAhead(writtenAhead, offset - writtenAhead);
+    writtenAhead = offset;
 }
 
 void WallPath::silenceAhead(std::int32_t start, std::int32_t count) {
@@ -72,7 +72,7 @@ void WallPath::read(float* output, std::int32_t count) {
         output[i] = line[readPosition];
         if (++readPosition == capacity) readPosition = 0;
     }
-    freshAhead = std::max(freshAhead - count, 0);
+    writtenAhead = std::max(writtenAhead - count, 0);
 }
 
 void WallPath::peekAdd(const float* input, float* output, std::int32_t count) const {
@@ -87,7 +87,7 @@ void WallPath::peekAdd(const float* input, float* output, std::int32_t count) co
 // memset: all-zero bits are 0.0f, and an instrumented build keeps it one call
 void WallPath::clear() {
     std::memset(delayBuffer.get(), 0, sizeof(float) * static_cast<std::size_t>(capacity));
-    freshAhead = capacity;  // silence is never sound already played
+    writtenAhead = capacity;  // silence is never sound already played
 }
 
 void WallPath::restart() {

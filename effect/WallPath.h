@@ -3,13 +3,13 @@
 // wall's delay offset ahead of the read position; reads return it that many
 // samples later in the stream.
 //
-// No sample is ever played twice: the wall knows how far ahead of the read
-// position its delay line holds sound written since the reader last passed
-// (its fresh stretch). A write that lands beyond that stretch, because the
-// delay grew, first silences the positions it jumped over, which hold sound
-// already played one trip around the line ago. A pitch stage that the wall
-// starts using again after bypassing it (or after a restart) starts from a
-// clean state, so none of its old frames come back either.
+// No sound comes back once it is gone: the wall knows how far ahead of the
+// read position its last write reached. A write that lands beyond that,
+// because the delay grew, first silences the positions it jumped over: they
+// hold sound played one trip around the line ago, or sound a shorter delay
+// had left behind. A pitch stage that the wall starts using again after
+// bypassing it (or after a restart) starts from a clean state, so none of
+// its old frames come back either. At constant settings nothing is cleared.
 //
 // The wall holds neither its parameter values nor its pitch stage: write()
 // receives both, so one wall can be tested alone with any values and stage.
@@ -51,8 +51,8 @@ public:
     // The same `shifter` on every call; it is reset first when the previous
     // write bypassed it or the wall was restarted since.
     void write(const float* input, std::int32_t count, const WallValues& values, PitchShifter& shifter);
-    // Silences the positions up to `offset` ahead of the read position that
-    // hold sound already played, so that a peek as far as `offset` returns
+    // Silences the positions from where the last write ended up to `offset`
+    // ahead of the read position, so that a peek as far as `offset` returns
     // only sound still on its way. At most capacity / 2 samples.
     void forgetPlayedUpTo(std::int32_t offset);
     // The next count samples of the delay line; advances the read position.
@@ -75,9 +75,10 @@ public:
 
     std::int32_t getCapacity() const { return capacity; }
     std::int32_t getReadPosition() const { return readPosition; }
-    // How many positions from the read position on hold sound not yet played
-    // (or silence); the rest of the line holds sound already read.
-    std::int32_t getFreshAhead() const { return freshAhead; }
+    // How far ahead of the read position the last write (or clear) reached:
+    // up to there the line holds sound on its way, beyond it sound that is
+    // gone.
+    std::int32_t getWrittenAhead() const { return writtenAhead; }
 
 private:
     // Zeroes `count` positions from `start` ahead of the read position, wrapping.
@@ -87,6 +88,6 @@ private:
     std::unique_ptr<float[]> delayBuffer;
     std::unique_ptr<float[]> scratch;  // freed before delayBuffer
     std::int32_t readPosition = 0;
-    std::int32_t freshAhead;          // 0 .. capacity
+    std::int32_t writtenAhead;        // 0 .. capacity
     bool stageRunning = false;        // the previous write went through the pitch stage
 };

@@ -134,10 +134,10 @@ TEST(WallPath, OnlyAPitchOutsideTheUnityBandUsesTheGivenStage) {
     EXPECT_EQ(wall.read(count), next);
 }
 
-// A longer delay lands its block beyond what the line holds of sound still
-// on its way: the positions it jumps over held sound already played one
-// trip around the line ago, and are silent now. A shorter delay writes over
-// what is there, and what it does not reach still plays.
+// A longer delay lands its block beyond where the last write ended: the
+// positions it jumps over held sound already played one trip around the
+// line ago, and are silent now. A shorter delay writes over what is there,
+// and what it does not reach still plays.
 TEST(WallPath, ALongerDelayExposesSilenceNotSoundAlreadyPlayed) {
     struct Case { float from, to; std::vector<float> want; };
     const auto stretches = [](std::initializer_list<std::pair<int, float>> parts) {
@@ -161,6 +161,27 @@ TEST(WallPath, ALongerDelayExposesSilenceNotSoundAlreadyPlayed) {
     }
 }
 
+// Shortened and lengthened again: what the longer delay had written beyond
+// the shorter one's reach never plays; it was dropped when the delay shrank.
+TEST(WallPath, WhatAShorterDelayLeftBehindStaysSilent) {
+    Wall wall(kSmall, 0.6f);  // offset 30
+    for (int trip = 0; trip < 2; ++trip) {
+        wall.write(std::vector<float>(kSmall / 2, 7.0f));
+        wall.read(kSmall / 2);
+    }
+    wall.write(std::vector<float>(10, 0.5f));  // positions 30..39
+    wall.read(10);
+    wall.delay = 0.2f;  // offset 10
+    wall.write(std::vector<float>(10, 0.25f));  // positions 20..29
+    wall.read(10);
+    wall.delay = 0.6f;
+    wall.write(std::vector<float>(10, 1.0f));  // positions 50..59
+    std::vector<float> want(40, 0.0f);
+    std::fill_n(want.begin(), 10, 0.25f);
+    std::fill_n(want.begin() + 30, 10, 1.0f);
+    EXPECT_EQ(wall.read(40), want);
+}
+
 // What a peek may reach when wall 2's delay has grown is silenced before
 // the peek, wrapping around the end of the line.
 TEST(WallPath, ForgettingPlayedSoundWrapsAndKeepsWhatIsOnItsWay) {
@@ -168,16 +189,16 @@ TEST(WallPath, ForgettingPlayedSoundWrapsAndKeepsWhatIsOnItsWay) {
     wall.read(95);
     wall.write(std::vector<float>(kSmall / 2, 3.0f));  // positions 5..54
     wall.read(40);  // at 35: 35..54 on its way (20), the rest played
-    EXPECT_EQ(wall.path.getFreshAhead(), 20);
+    EXPECT_EQ(wall.path.getWrittenAhead(), 20);
     wall.path.forgetPlayedUpTo(50);
-    EXPECT_EQ(wall.path.getFreshAhead(), 50);
+    EXPECT_EQ(wall.path.getWrittenAhead(), 50);
     const std::vector<float> in(kSmall, 0.0f);
     std::vector<float> peeked(kSmall);
     wall.path.peekAdd(in.data(), peeked.data(), kSmall);
     for (std::int32_t i = 0; i < kSmall; ++i)
         EXPECT_EQ(peeked[i], i < 20 || i >= 70 ? 3.0f : 0.0f) << i;  // 70.. wraps to the played 5..34
     wall.path.forgetPlayedUpTo(10);  // nothing beyond what is fresh
-    EXPECT_EQ(wall.path.getFreshAhead(), 50);
+    EXPECT_EQ(wall.path.getWrittenAhead(), 50);
 }
 
 }  // namespace
