@@ -289,6 +289,13 @@ private:
     bool trusted = true;
     bool recovering = false;
     std::int64_t recoveredFrames = 0;
+    // Sound that has died away stays away: frames of silent input and output
+    // since the last change, and whether they have lasted long enough for
+    // nothing to be left on its way at that stretch's settings (then every
+    // later output must be silent while the input is, whatever changes).
+    std::int64_t silentFrames = 0;
+    bool settled = false;
+    bool changed = false;
 
     void fail(const std::string& what) {
         if (error.empty()) error = what;
@@ -299,6 +306,7 @@ private:
             std::fprintf(stderr, "dispatcher(%d, %d, %lld, %p, %g)\n", opcode, index, static_cast<long long>(value),
                          ptr, static_cast<double>(opt));
         ++counters.dispatcherCalls;
+        if (mayChangeTheSound(opcode)) changed = true;
         const VstIntPtr answer = effect->dispatcher(effect, opcode, index, value, ptr, opt);
         twin->dispatcher(twin, opcode, index, value, ptr, opt);
         return answer;
@@ -306,6 +314,7 @@ private:
 
     void setBoth(VstInt32 index, float value) {
         ++counters.parameterSets;
+        changed = true;
         effect->setParameter(effect, index, value);
         twin->setParameter(twin, index, value);
     }
@@ -469,6 +478,13 @@ private:
     struct Settings {
         bool loopCannotGrow;  // finite moderate input stays finite
         int pitchStages;      // pitch stages at work in the next block
+        // Frames of silence after which nothing is left on its way: a trip
+        // through every wall in use, each pitch stage adding a frame of delay
+        // and a frame of smear. 0 where the check does not apply: values
+        // outside 0..1 (a negative gain can cancel the other wall), or wall 2
+        // at delay 0, which feeds back by design what it returned one delay
+        // line earlier.
+        std::int64_t silentLongEnough;
     };
 
     Settings currentSettings() {
@@ -483,7 +499,38 @@ private:
         // wall 2 off: nothing feeds back
         const bool tame = !wall2On || (gainFactor(p[3]) <= 0.5f && gainFactor(p[7]) <= 0.5f &&
                                        pitchIsUnity(p[4]) && pitchIsUnity(p[8]));
-        return {normalizedValues && tame, stages};
+        const auto delay = [&](int i) { return normalizedValues ? static_cast<std::int64_t>(66150.0 * p[i]) : 0; };
+        constexpr std::int64_t stage = 2 * 8192;
+        std::int64_t quiet = 0;
+        if (normalizedValues && !wall2On) quiet = delay(2) + stage + 4096;
+        if (normalizedValues && wall2On && delay(6) > 0) quiet = delay(2) + delay(6) + 2 * stage + 4096;
+        return {normalizedValues && tame, stages, quiet};
+    }
+
+    // Whether a dispatcher request may change what the instance plays.
+    static bool mayChangeTheSound(VstInt32 opcode) {
+        return opcode == effSetProgram || opcode == effSetSampleRate || opcode == effSetBlockSize ||
+               opcode == effMainsChanged || opcode == effSetChunk || opcode > effSetChunk;
+    }
+
+    // After a stretch of silence long enough for everything on its way to
+    // have played, the output stays silent as long as the input does. The
+    // frame where sound came back, or -1.
+    long soundCameBackAt(bool inputSilent, const Settings& settings, float* const outputs[2], std::size_t n) {
+        if (changed && !settled) silentFrames = 0;
+        changed = false;
+        if (!inputSilent || settings.silentLongEnough == 0) {
+            settled = false;
+            silentFrames = 0;
+            return -1;
+        }
+        for (std::size_t i = 0; i < n; ++i) {
+            const bool silent = outputs[0][i] == 0.0f && outputs[1][i] == 0.0f;
+            if (settled && !silent) return static_cast<long>(i);
+            silentFrames = silent ? silentFrames + 1 : 0;
+        }
+        if (silentFrames >= settings.silentLongEnough) settled = true;
+        return -1;
     }
 
     // Mostly blocks of 16 to 1024 frames, as hosts use (shorter ones are edges); rarely (one pick in
@@ -684,6 +731,9 @@ private:
                     return fail("the same block cut at " + std::to_string(cuts.size()) +
                                 " points gave other output bits on output " + std::to_string(c) + " at frame " +
                                 std::to_string(i) + block());
+        const bool inputSilent = leftKind == Signal::Silence && rightKind == Signal::Silence;
+        if (const long at = soundCameBackAt(inputSilent, settings, outputs, n); at >= 0)
+            return fail("sound that had died away came back at frame " + std::to_string(at) + block());
         if (mustBeFinite) {
             for (int c = 0; c < 2; ++c)
                 for (std::size_t i = 0; i < n; ++i)

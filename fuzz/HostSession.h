@@ -16,6 +16,10 @@
 //     between the original blocks), and its output has the same bits;
 //   - so do the supported buffer layouts: the twin gets each block in
 //     another layout (separate, in place, right output on the left input);
+//   - sound that has died away stays away: once input and output have been
+//     silent longer than anything can take to come back at that stretch's
+//     settings, no parameter, program, resume or block size brings sound
+//     back while the input stays silent;
 //   - instances share nothing: a third instance (the neighbour) processes
 //     blocks of its own between the instance's and the twin's blocks now and
 //     then, and the two still agree.

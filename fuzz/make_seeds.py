@@ -26,7 +26,8 @@ def process(frames, layout=SEPARATE, left=NOISE, right=NOISE, seed=1):
 
 
 def program(n):
-    return bytes([PROGRAM, 200]) + struct.pack("<i", n)
+    """Program n, any number: a pick of 224 or more, then an edge value read as a 32-bit number."""
+    return bytes([PROGRAM, 230, 200]) + struct.pack("<i", n)
 
 
 def tame(values, mask=2):
@@ -36,6 +37,15 @@ def tame(values, mask=2):
 
 def param(index, float_pick):
     return bytes([SET_PARAM, 1, index, float_pick])
+
+
+def value(index, v):
+    """Parameter `index` set to v in 0..1 (24 bits of it)."""
+    return bytes([SET_PARAM, 1, index, 200]) + struct.pack("<I", int(v * 16777215) << 8)
+
+
+def silence(blocks):
+    return b"".join(process(F4096, left=SILENCE, right=SILENCE, seed=b) for b in range(blocks))
 
 
 def dispatch(opcode, index_pick=0, value_pick=0, opt_pick=0, extra=b""):
@@ -69,6 +79,14 @@ seeds = {
     # the accumulating and the double-precision entry
     "host-answers": bytes([READ, 0, 37, 1, READ, 0, 7, 1]) + RESUME + process(F512, ACCUMULATING)
     + process(F512, DOUBLE) + process(F512, IN_PLACE),
+    # sound that has died away stays away: a longer delay, wall 2 switched on
+    # again, a pitch stage used again, each after the output has gone silent
+    "silence-longer-delay": value(2, 0.2) + process(F33075) + process(F33075, seed=2) + silence(20)
+    + value(2, 0.7) + silence(12) + value(2, 1.0) + silence(5),
+    "silence-wall2-again": program(3) + process(F33075) + process(F33075, seed=2) + value(5, 0.0)
+    + silence(25) + value(5, 1.0) + silence(15),
+    "silence-pitch-again": value(2, 0.1) + value(4, 0.6) + process(F8192) + value(4, 1 / 3) + silence(12)
+    + value(4, 0.6) + silence(2),
 }
 # every opcode once, in two halves (a session has at most 96 steps)
 opcodes = [op for op in range(-5, 101) if op != 1]
