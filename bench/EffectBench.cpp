@@ -8,6 +8,11 @@
 // (samples below the smallest normal float), which must cost no more.
 // BM_WallPathTail/<flush>: one wall on subnormal samples with and without
 // the flush-to-zero guard, to show what the guard saves.
+// BM_KnobBlock/<change>: one block of 64 frames after the knobs that make
+// the effect forget sound already heard moved all at once (wall 1's delay
+// from 0 to its longest, wall 2 switched on, both pitch stages used again
+// after a bypass), against the same block when nothing moved: the worst
+// case of that work on the audio thread.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -119,6 +124,41 @@ void BM_WallPathTail(benchmark::State& state) {
     setRealtimeCounter(state, block);
 }
 BENCHMARK(BM_WallPathTail)->Arg(0)->Arg(1)->ArgName("flush");
+
+void BM_KnobBlock(benchmark::State& state) {
+    const bool change = state.range(0) == 1;
+    constexpr VstInt32 block = 64;
+    Instance plugin;
+    auto left = noise(block, 0.5f, 6), right = noise(block, 0.5f, 7);
+    std::vector<float> outL(block), outR(block);
+    const auto set = [&](VstInt32 index, float value) { plugin.effect->setParameter(plugin.effect, index, value); };
+    set(6, 1.0f);  // wall 2's delay at its longest
+    set(7, 0.25f);
+    set(4, 0.6f);
+    set(8, 0.9f);
+    for (int i = 0; i < 8192 / block; ++i) plugin.process(left, right, outL, outR, block);
+    for (auto _ : state) {
+        state.PauseTiming();
+        // the block before: short delay, wall 2 off, both pitch stages bypassed
+        set(2, 0.0f);
+        set(5, 0.0f);
+        set(4, 0.33333334f);
+        set(8, 0.33333334f);
+        plugin.process(left, right, outL, outR, block);
+        if (change) {
+            set(2, 1.0f);
+            set(5, 1.0f);
+            set(4, 0.6f);
+            set(8, 0.9f);
+        }
+        state.ResumeTiming();
+        plugin.process(left, right, outL, outR, block);
+        benchmark::DoNotOptimize(outL.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetLabel(change ? "after the knobs moved" : "nothing moved");
+}
+BENCHMARK(BM_KnobBlock)->Arg(0)->Arg(1)->ArgName("change");
 
 }  // namespace
 
