@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "KelvornConstants.h"
 #include "ParameterTable.h"
@@ -23,10 +24,11 @@ struct EffectProgram {
     // Any thread: the stored value of parameter `index` (0..kNumParams-1).
     std::atomic<float>& value(std::int32_t index) { return values[index]; }
 
-    // Main thread: the first 24 characters of text, the rest of the field zero.
-    void setName(const char* text) {
+    // Main thread: the first 24 characters of text (up to a zero character),
+    // the rest of the field zero.
+    void setName(std::string_view text) {
         std::size_t i = 0;
-        for (; i < sizeof name && text[i] != 0; ++i) name[i] = text[i];
+        for (; i < sizeof name && i < text.size() && text[i] != 0; ++i) name[i] = text[i];
         for (; i < sizeof name; ++i) name[i] = 0;
     }
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string_view>
 
 #include "DenormalFlush.h"
 #include "ParameterMapping.h"
@@ -18,8 +19,6 @@ namespace {
 std::unique_ptr<float[]> makeWorkBlock() {
     return std::make_unique_for_overwrite<float[]>(static_cast<std::size_t>(kMaxPieceLength));
 }
-
-bool isProgramNumber(std::int32_t program) { return program >= 0 && program < kNumPrograms; }
 
 }  // namespace
 
@@ -88,56 +87,45 @@ void KelvornCore::setProgram(std::int32_t program) {
     for (std::int32_t i = 0; i < kNumParams; ++i) setParameter(i, source.value(i).load(std::memory_order_relaxed));
 }
 
-void KelvornCore::setProgramName(const char* name) {
-    if (!name) return;
+void KelvornCore::setProgramName(std::string_view name) {
     programs[currentProgram.load(std::memory_order_relaxed)].setName(name);
 }
 
-bool KelvornCore::getProgramName(std::int32_t program, char* text) const {
-    if (!isProgramNumber(program) || !text) return false;
+std::string_view KelvornCore::programName(std::int32_t program) const {
+    if (!isProgramNumber(program)) return {};
     const char* const name = programs[program].name;
-    std::int32_t i = 0;
-    for (; i < kProgramNameLength && name[i] != 0; ++i) text[i] = name[i];
-    for (; i <= kProgramNameLength; ++i) text[i] = 0;
-    return true;
+    return {name, strnlen(name, kProgramNameLength)};
 }
 
 // ---- Texts ----
 
-KelvornCore::DisplayValue KelvornCore::displayValue(std::int32_t index, float sampleRate) const {
-    using Kind = DisplayValue::Kind;
+float KelvornCore::shownNumber(std::int32_t index, float sampleRate) const {
     const float value = live(index);
     switch (kParameters[index].display) {
-        case ParameterDisplay::DryDecibels:
-            return {Kind::Decibels, dryGain(value), nullptr};
-        case ParameterDisplay::AngleDegrees:
-            return {Kind::Number, angleDegrees(value), nullptr};
-        case ParameterDisplay::DelayMilliseconds:
-            return {Kind::Number, samplesToMs(delayOffset(kCapacity, value), sampleRate), nullptr};
-        case ParameterDisplay::GainDecibels:
-            return {Kind::Decibels, gainFactor(value), nullptr};
-        case ParameterDisplay::PitchFactor:
-            return {Kind::Number, pitchFactor(value), nullptr};
-        case ParameterDisplay::Switch:
-            return {Kind::Word, 0.0f, wall2IsOn(value) ? "On" : "Off"};
+        case ParameterDisplay::DryDecibels: return dryGain(value);
+        case ParameterDisplay::AngleDegrees: return angleDegrees(value);
+        case ParameterDisplay::DelayMilliseconds: return samplesToMs(delayOffset(kCapacity, value), sampleRate);
+        case ParameterDisplay::GainDecibels: return gainFactor(value);
+        case ParameterDisplay::PitchFactor: return pitchFactor(value);
+        case ParameterDisplay::Switch: return value;
     }
-    return {Kind::Word, 0.0f, ""};
+    return value;
 }
 
-void KelvornCore::valueText(std::int32_t index, float sampleRate, char* text, std::int32_t maxLen) const {
-    if (!isParameterIndex(index) || !text) return;
-    const DisplayValue shown = displayValue(index, sampleRate);
-    switch (shown.kind) {
-        case DisplayValue::Kind::Decibels:
-            formatDecibels(shown.number, text, maxLen, formatFloat);
-            break;
-        case DisplayValue::Kind::Number:
-            formatFloat(shown.number, text, maxLen);
-            break;
-        case DisplayValue::Kind::Word:
-            copyText(text, shown.word, maxLen);
-            break;
-    }
+bool KelvornCore::switchIsOn(std::int32_t index) const { return wall2IsOn(live(index)); }
+
+ParameterText KelvornCore::valueText(std::int32_t index, float sampleRate) const {
+    ParameterText text;
+    if (!isParameterIndex(index)) return text;
+    char* const out = text.chars.data();
+    struct Writer {
+        char* out;
+        void decibels(float gain) const { formatDecibels(gain, out, kParameterTextLength, formatFloat); }
+        void number(float value) const { formatFloat(value, out, kParameterTextLength); }
+        void word(const char* w) const { copyText(out, w, kParameterTextLength); }
+    };
+    showValue(index, sampleRate, Writer{out});
+    return text;
 }
 
 // ---- Processing ----

@@ -21,10 +21,12 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <string_view>
 
 #include "EffectProgram.h"
 #include "KelvornConstants.h"
 #include "ParameterTable.h"
+#include "ParameterText.h"
 #include "PitchShifter.h"
 #include "WallPath.h"
 
@@ -48,27 +50,23 @@ public:
     // are ignored.
     void setProgram(std::int32_t program);
     std::int32_t getProgram() const { return currentProgram.load(std::memory_order_relaxed); }
-    // Renames the current program (its first 24 characters).
-    void setProgramName(const char* name);
-    // Copies at most 24 characters of program `program`'s name into text,
-    // zero-fills the rest and terminates it at index 24 (text holds 25
-    // bytes). False, and text untouched, for numbers outside 0..15.
-    bool getProgramName(std::int32_t program, char* text) const;
+    static bool isProgramNumber(std::int32_t program) { return program >= 0 && program < kelvorn::kNumPrograms; }
+    // Renames the current program: its first kProgramNameLength characters.
+    void setProgramName(std::string_view name);
+    // The name of program `program`, at most kProgramNameLength characters;
+    // empty for numbers outside 0..15.
+    std::string_view programName(std::int32_t program) const;
 
     // ---- Texts ----
-    // What a parameter's value shows: a linear gain to be written in dB, a
-    // plain number, or a word.
-    struct DisplayValue {
-        enum class Kind { Decibels, Number, Word } kind;
-        float number;      // Decibels, Number
-        const char* word;  // Word
-    };
-    // For an index of 0..8 (the caller checks it). The delays are fixed in
+    // What parameter `index` (0..8; the caller checks it) shows, handed to
+    // `show` as one of: show.decibels(gain), a linear gain to be written in
+    // dB; show.number(value); show.word(text). The delays are fixed in
     // samples; their milliseconds follow sampleRate, the host's current rate.
-    DisplayValue displayValue(std::int32_t index, float sampleRate) const;
-    // The value text of parameter `index`, written as the VST texts are
-    // (cut to maxLen characters and terminated). Nothing for other indices.
-    void valueText(std::int32_t index, float sampleRate, char* text, std::int32_t maxLen) const;
+    template <typename Show>
+    void showValue(std::int32_t index, float sampleRate, Show&& show) const;
+    // The text of parameter `index`'s value, numbers written by the shared
+    // value formatting; empty for other indices.
+    kelvorn::ParameterText valueText(std::int32_t index, float sampleRate) const;
 
     // ---- Processing ----
     // Zeroes both delay lines and the work blocks, and has both pitch stages
@@ -105,6 +103,9 @@ private:
     void processPiece(const float* inLeft, const float* inRight, float* outLeft, float* outRight,
                       std::int32_t frames, bool wall2On, std::int32_t wall2Delay);
     float live(std::int32_t index) const { return liveValues[index].load(std::memory_order_relaxed); }
+    // The quantity a parameter's value shows (a gain, or the number itself).
+    float shownNumber(std::int32_t index, float sampleRate) const;
+    bool switchIsOn(std::int32_t index) const;
 
     std::unique_ptr<EffectProgram[]> programs;
     std::atomic<std::int32_t> currentProgram{0};
@@ -125,3 +126,19 @@ private:
     PitchShifter wall2Shifter;
     bool wall2WasOn = false;  // audio thread: wall 2's switch in the previous call
 };
+
+template <typename Show>
+void KelvornCore::showValue(std::int32_t index, float sampleRate, Show&& show) const {
+    switch (kParameters[index].display) {
+        case ParameterDisplay::DryDecibels:
+        case ParameterDisplay::GainDecibels:
+            show.decibels(shownNumber(index, sampleRate));
+            return;
+        case ParameterDisplay::Switch:
+            show.word(switchIsOn(index) ? "On" : "Off");
+            return;
+        default:
+            show.number(shownNumber(index, sampleRate));
+            return;
+    }
+}

@@ -19,9 +19,7 @@ TEST(KelvornCore, ProgramsComeFromTheProgramTable) {
         core->setProgram(p);
         const NamedProgram& want = p < kNumNamedPrograms ? kNamedPrograms[p] : kNamedPrograms[0];
         for (std::int32_t i = 0; i < kNumParams; ++i) EXPECT_EQ(core->getParameter(i), want.values[i]) << p << " " << i;
-        char name[kelvorn::kProgramNameLength + 1];
-        ASSERT_TRUE(core->getProgramName(p, name));
-        EXPECT_EQ(std::string(name), p < kNumNamedPrograms ? want.name : "Extra " + std::to_string(p - 4));
+        EXPECT_EQ(core->programName(p), p < kNumNamedPrograms ? want.name : "Extra " + std::to_string(p - 4));
     }
     for (std::int32_t i = 0; i < kNumParams; ++i)
         EXPECT_EQ(kNamedPrograms[0].values[i], kParameters[i].defaultValue) << kParameters[i].name;
@@ -37,12 +35,10 @@ TEST(KelvornCore, ValueTextsAreTheVstTexts) {
             for (std::int32_t i = 0; i < kNumParams; ++i) {
                 core->setParameter(i, value);
                 vst->setParameter(i, value);
-                char fromCore[16], fromVst[16];
-                std::memset(fromCore, 'x', sizeof fromCore);
+                char fromVst[16];
                 std::memset(fromVst, 'x', sizeof fromVst);
-                core->valueText(i, rate, fromCore, kelvorn::kParameterTextLength);
                 vst->getParameterDisplay(i, fromVst);
-                EXPECT_EQ(std::string(fromCore), std::string(fromVst))
+                EXPECT_EQ(core->valueText(i, rate).view(), std::string(fromVst))
                     << kParameters[i].name << " = " << value << " at " << rate;
             }
         }

@@ -45,5 +45,10 @@ public:
     VstInt32 getVendorVersion() override;
 
 private:
+    // Program `program`'s name into the host's buffer of 25 bytes: at most 24
+    // characters, the rest zero up to the terminator at index 24. False, and
+    // text untouched, for numbers outside 0..15.
+    bool copyProgramName(VstInt32 program, char* text) const;
+
     KelvornCore core;
 };

@@ -1,6 +1,9 @@
 // What VST hosts show for the effect without an editor: parameter names,
-// unit labels, value texts, and the plug-in's identity. Host's main thread.
+// unit labels, value texts, program names and the plug-in's identity, in the
+// byte rules of the VST texts. Host's main thread.
+#include <algorithm>
 #include <cstring>
+#include <string_view>
 
 #include "KelvornConstants.h"
 #include "QOVKelvorn.h"
@@ -10,9 +13,10 @@ namespace {
 constexpr VstInt32 kTextLength = kelvorn::kParameterTextLength;
 
 // Bounded copy that zero-fills the rest of the bound.
-void copyBounded(char* text, const char* source, std::size_t bound) {
-    std::strncpy(text, source, bound);
-    text[bound] = 0;
+void copyBounded(char* text, std::string_view source, std::size_t bound) {
+    const std::size_t n = std::min(source.size(), bound);
+    std::memcpy(text, source.data(), n);
+    std::memset(text + n, 0, bound + 1 - n);
 }
 
 }  // namespace
@@ -31,18 +35,20 @@ void QOVKelvorn::getParameterLabel(VstInt32 index, char* label) {
 // effect class that formats numbers its own way changes these texts too.
 void QOVKelvorn::getParameterDisplay(VstInt32 index, char* text) {
     if (!isParameterIndex(index) || !text) return;
-    const KelvornCore::DisplayValue shown = core.displayValue(index, getSampleRate());
-    switch (shown.kind) {
-        case KelvornCore::DisplayValue::Kind::Decibels:
-            dB2string(shown.number, text, kTextLength);
-            break;
-        case KelvornCore::DisplayValue::Kind::Number:
-            float2string(shown.number, text, kTextLength);
-            break;
-        case KelvornCore::DisplayValue::Kind::Word:
-            copyBounded(text, shown.word, kTextLength);
-            break;
-    }
+    struct Writer {
+        QOVKelvorn& effect;
+        char* text;
+        void decibels(float gain) const { effect.dB2string(gain, text, kTextLength); }
+        void number(float value) const { effect.float2string(value, text, kTextLength); }
+        void word(const char* word) const { copyBounded(text, word, kTextLength); }
+    };
+    core.showValue(index, getSampleRate(), Writer{*this, text});
+}
+
+bool QOVKelvorn::copyProgramName(VstInt32 program, char* text) const {
+    if (!KelvornCore::isProgramNumber(program) || !text) return false;
+    copyBounded(text, core.programName(program), kelvorn::kProgramNameLength);
+    return true;
 }
 
 bool QOVKelvorn::getEffectName(char* name) {

@@ -34,12 +34,14 @@ void QOVKelvorn::setProgram(VstInt32 program) {
     core.setProgram(program);
 }
 
-void QOVKelvorn::setProgramName(char* name) { core.setProgramName(name); }
+void QOVKelvorn::setProgramName(char* name) {
+    if (name) core.setProgramName(name);
+}
 
-void QOVKelvorn::getProgramName(char* name) { core.getProgramName(core.getProgram(), name); }
+void QOVKelvorn::getProgramName(char* name) { copyProgramName(core.getProgram(), name); }
 
 bool QOVKelvorn::getProgramNameIndexed(VstInt32 /*category*/, VstInt32 index, char* text) {
-    return core.getProgramName(index, text);
+    return copyProgramName(index, text);
 }
 
 // ---- Processing ----
