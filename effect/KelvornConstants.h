@@ -1,5 +1,7 @@
-// The facts about the effect that every plug-in format, the generators and
-// the tests share, each written once. Compile-time constants; any thread.
+// SPDX-License-Identifier: ISC
+// The effect's own facts, each written once: the delay lines, the pitch
+// stage, the programs and the lengths of its texts. Every plug-in format,
+// the generators and the tests read them. Compile-time constants; any thread.
 #pragma once
 
 #include <cstdint>
@@ -23,24 +25,5 @@ inline constexpr std::int32_t kNumPrograms = 16;
 // texts up to 8.
 inline constexpr std::int32_t kProgramNameLength = 24;
 inline constexpr std::int32_t kParameterTextLength = 8;
-
-inline constexpr char kEffectName[] = "QOV - Kelvorn";
-inline constexpr char kVendorName[] = "QOV Technologies";
-inline constexpr char kProductName[] = "QOV - Kelvorn";
-inline constexpr std::int32_t kVendorVersion = 1000;
-
-// A four-character code with its first character in the most significant byte.
-constexpr std::int32_t fourCharacterCode(const char (&code)[5]) {
-    return static_cast<std::int32_t>((static_cast<std::uint32_t>(static_cast<unsigned char>(code[0])) << 24) |
-                                     (static_cast<std::uint32_t>(static_cast<unsigned char>(code[1])) << 16) |
-                                     (static_cast<std::uint32_t>(static_cast<unsigned char>(code[2])) << 8) |
-                                     static_cast<std::uint32_t>(static_cast<unsigned char>(code[3])));
-}
-inline constexpr std::int32_t kUniqueId = fourCharacterCode("QOVl");
-
-// The LV2 plug-in's identity (its description is generated from it and
-// from the parameter and program tables); preset N is kLv2PresetPrefix + N.
-inline constexpr char kLv2Uri[] = "urn:qov-technologies:kelvorn";
-inline constexpr char kLv2PresetPrefix[] = "urn:qov-technologies:kelvorn:preset:";
 
 }  // namespace kelvorn

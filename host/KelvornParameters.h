@@ -12,6 +12,7 @@
 #include <string>
 
 #include "KelvornConstants.h"
+#include "ProductIdentity.h"
 #include "VstInterface.h"
 
 inline bool isKelvorn(const AEffect& record) { return record.uniqueID == kelvorn::kUniqueId; }

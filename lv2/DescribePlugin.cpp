@@ -11,6 +11,8 @@
 #include <string>
 
 #include "KelvornConstants.h"
+#include "Lv2Identity.h"
+#include "ProductIdentity.h"
 #include "Lv2Ports.h"
 #include "ParameterTable.h"
 #include "ProgramTable.h"

@@ -5,7 +5,7 @@
 
 #include <new>
 
-#include "KelvornConstants.h"
+#include "Lv2Identity.h"
 #include "Lv2Plugin.h"
 
 namespace {

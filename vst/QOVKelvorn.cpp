@@ -1,6 +1,7 @@
 #include "QOVKelvorn.h"
 
 #include "KelvornConstants.h"
+#include "ProductIdentity.h"
 
 QOVKelvorn::QOVKelvorn(audioMasterCallback audioMaster)
     : AudioEffectX(audioMaster, kelvorn::kNumPrograms, kNumParams) {

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "KelvornConstants.h"
+#include "ProductIdentity.h"
 #include "QOVKelvorn.h"
 
 namespace {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "KelvornConstants.h"
+#include "Lv2Identity.h"
 #include "Lv2Plugin.h"
 #include "Lv2Ports.h"
 #include "ParameterTable.h"
