@@ -1,5 +1,6 @@
-// Rendering one stream through fresh instances of the module with the
-// blocks a host might choose, and comparing the outputs bit for bit.
+// SPDX-License-Identifier: ISC
+// Rendering one stream through fresh cores with the blocks a host might
+// choose, and comparing the outputs bit for bit.
 #pragma once
 
 #include <cstring>
@@ -7,14 +8,14 @@
 #include <string>
 
 #include "KelvornConstants.h"
-#include "KelvornHarness.h"
+#include "CoreHarness.h"
 
 namespace partition {
 
 struct Settings {
     std::string label;
-    VstInt32 program;
-    std::vector<std::pair<VstInt32, float>> changes;  // applied after the program
+    std::int32_t program;
+    std::vector<std::pair<std::int32_t, float>> changes;  // applied after the program
 };
 
 // Noise on both channels, a left impulse and a small DC offset on the left,
@@ -76,13 +77,13 @@ inline long firstDifference(const StereoSignal& a, const StereoSignal& b) {
     return -1;
 }
 
-class BlockPartition : public KelvornHarness {
+class BlockPartition : public CoreHarness {
 protected:
     StereoSignal render(const Settings& settings, const StereoSignal& in, std::vector<std::size_t> blocks) {
-        PluginInstance fresh(module);
-        fresh.dispatch(effSetProgram, 0, settings.program);
+        CoreInstance fresh;
+        fresh.setProgram(settings.program);
         for (const auto& [index, value] : settings.changes) fresh.setParameter(index, value);
-        fresh.dispatch(effMainsChanged, 0, 1);
+        fresh.reset();
         return runOn(fresh, in, std::move(blocks));
     }
 

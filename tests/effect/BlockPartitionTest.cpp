@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The host chooses the block size, the user does not: the same stream must
 // give the same output bits however the host cuts it into blocks. Each case
 // runs one stream through fresh instances with different partitions and
@@ -10,7 +11,7 @@ using namespace partition;
 
 TEST_F(BlockPartition, EveryPartitionGivesTheSameBits) {
     std::vector<Settings> cases;
-    for (VstInt32 program = 0; program <= 4; ++program)
+    for (std::int32_t program = 0; program <= 4; ++program)
         cases.push_back({"program " + std::to_string(program), program, {}});
     // 3D Reverb with wall 2 shifting too, and everything at short delays
     cases.push_back({"3D Reverb, both walls shifting", 1, {{kW1Pitch, 0.9f}, {kW2Pitch, 0.05f}}});
@@ -33,33 +34,6 @@ TEST_F(BlockPartition, EveryPartitionGivesTheSameBits) {
     partitions = {{1}, {8192}, randomPartition(in.size(), 10)};
 #endif
     for (const Settings& settings : cases) expectSameForEveryPartition(settings, in, partitions);
-}
-
-// A host may hand over no buffer at all: that is a call of no frames.
-TEST_F(BlockPartition, NullBuffersAreACallOfNoFrames) {
-    float left[64] = {1.0f}, right[64] = {}, outLeft[64], outRight[64];
-    float* inputs[2] = {left, right};
-    float* outputs[2] = {outLeft, outRight};
-    float* nullLeft[2] = {nullptr, right};
-    float* nullRight[2] = {left, nullptr};
-    std::memset(outLeft, 0x7f, sizeof outLeft);
-    std::memset(outRight, 0x7f, sizeof outRight);
-    instance.setParameter(kW1Delay, 0.0f);  // a reflection in the same call, if anything ran
-    instance.processReplacing(nullptr, outputs, 64);
-    instance.processReplacing(inputs, nullptr, 64);
-    instance.processReplacing(nullLeft, outputs, 64);
-    instance.processReplacing(nullRight, outputs, 64);
-    instance.processReplacing(inputs, nullLeft, 64);
-    instance.processReplacing(inputs, nullRight, 64);
-    for (int i = 0; i < 64; ++i) {
-        ASSERT_EQ(std::memcmp(&outLeft[i], "\x7f\x7f\x7f\x7f", 4), 0) << "frame " << i;
-        ASSERT_EQ(std::memcmp(&outRight[i], "\x7f\x7f\x7f\x7f", 4), 0) << "frame " << i;
-    }
-    // nothing entered the walls: the first real call starts from silence
-    float silent[64] = {};
-    float* silence[2] = {silent, silent};
-    instance.processReplacing(silence, outputs, 64);
-    for (int i = 0; i < 64; ++i) ASSERT_EQ(outLeft[i], 0.0f) << "frame " << i;
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Long sessions, as a user runs them: streams of several capacities and
 // minutes of real-world signal. Labelled "long": the optimised build runs
 // them, the sanitizer and emulated builds leave them out.
@@ -14,7 +15,7 @@ using namespace partition;
 // longer than wall 2's delay and longer than the effect's work blocks.
 TEST_F(BlockPartition, NamedProgramsOverLongStreams) {
     const StereoSignal in = testStream(2 * 132300 + 20000, 2);
-    for (VstInt32 program = 0; program <= 4; ++program) {
+    for (std::int32_t program = 0; program <= 4; ++program) {
         expectSameForEveryPartition({"program " + std::to_string(program), program, {}}, in,
                                     {{1}, {8192}, {132300}, {150000}, randomPartition(in.size(), 12)});
     }
@@ -23,7 +24,7 @@ TEST_F(BlockPartition, NamedProgramsOverLongStreams) {
 // "Walking Up" loops wall 2's pitch stage back into wall 1 at a loop gain
 // of one half for every frequency, DC included: an offset in the input or
 // low-frequency rumble must settle, not grow, over minutes.
-class WalkingUp : public KelvornHarness {
+class WalkingUp : public CoreHarness {
 protected:
     // Peak of both outputs in each ten-second window of a session fed by
     // next() for the given number of seconds.
@@ -36,9 +37,8 @@ protected:
         float peak = 0.0f;
         for (int block = 0; block < seconds * 10; ++block) {
             for (std::size_t i = 0; i < kBlock; ++i) in.left[i] = in.right[i] = next();
-            float* inputs[2] = {in.left.data(), in.right.data()};
-            float* outputs[2] = {out.left.data(), out.right.data()};
-            instance.processReplacing(inputs, outputs, static_cast<VstInt32>(kBlock));
+            instance.process(in.left.data(), in.right.data(), out.left.data(), out.right.data(),
+                             static_cast<std::int32_t>(kBlock));
             for (std::size_t i = 0; i < kBlock; ++i)
                 peak = std::max({peak, std::fabs(out.left[i]), std::fabs(out.right[i])});
             if (block % 100 == 99) peaks.push_back(peak), peak = 0.0f;

@@ -1,5 +1,6 @@
-// Block processing as a host drives it: dry mix, wall 1, the loop through
-// wall 2, stereo placement, in-place buffers and resume.
+// SPDX-License-Identifier: ISC
+// Block processing in the core: dry mix, wall 1, the loop through wall 2,
+// stereo placement, in-place buffers and reset.
 #include <cmath>
 #include <limits>
 #include <random>
@@ -9,14 +10,14 @@
 #include <xmmintrin.h>
 #endif
 
-#include "KelvornHarness.h"
+#include "CoreHarness.h"
 
 namespace {
 
 constexpr std::size_t kD = 33075;        // default delay of both walls
 constexpr std::size_t kCapacity = 132300;
 
-using Processing = KelvornHarness;
+using Processing = CoreHarness;
 
 TEST_F(Processing, DefaultProgramReturnsTheImpulseOnceAfter750ms) {
     const StereoSignal out = run(impulse(kD + 2000), 512);
@@ -25,14 +26,6 @@ TEST_F(Processing, DefaultProgramReturnsTheImpulseOnceAfter750ms) {
     EXPECT_EQ(out.right[0], 0.0f);
     EXPECT_EQ(out.left[kD], 1.0f);
     EXPECT_EQ(out.right[kD], 1.0f);
-}
-
-TEST_F(Processing, DelaysStayFixedInSamplesWhenTheHostChangesRate) {
-    instance.dispatch(effSetSampleRate, 0, 0, nullptr, 48000.0f);
-    instance.dispatch(effSetBlockSize, 0, 4096);
-    instance.setParameter(kW1Delay, 1.0f);
-    const StereoSignal out = run(impulse(66150 + 10), 4096);
-    EXPECT_EQ(nonZeroFrames(out), (std::vector<std::size_t>{0, 66150}));
 }
 
 TEST_F(Processing, InMixZeroSilencesOnlyTheDryPath) {
@@ -74,7 +67,7 @@ TEST_F(Processing, AnglePlacesBothWallsOnOppositeSides) {
         {0.54f, 1.0f, 1.0f, 1.0f, 1.0f}, {0.75f, 0.5f, 1.0f, 1.0f, 0.5f}, {1.0f, 0.0f, 1.0f, 1.0f, 0.0f},
     };
     for (const Case& c : cases) {
-        PluginInstance fresh(module);
+        CoreInstance fresh;
         fresh.setParameter(kW2Enable, 1.0f);
         fresh.setParameter(kAngle, c.angle);
         const StereoSignal out = runOn(fresh, impulse(2 * kD + 10), {4096});
@@ -107,23 +100,23 @@ TEST_F(Processing, InPlaceBuffersGiveTheSameOutput) {
     setProgram(4);
     const StereoSignal expected = run(in, 1024);
 
-    PluginInstance other(module);
-    other.dispatch(effSetProgram, 0, 4);
+    CoreInstance other;
+    other.setProgram(4);
     StereoSignal inPlace = in;
     StereoSignal sharedLeft = in;  // right output written over the left input
     std::vector<float> rightOut(in.size());
-    PluginInstance third(module);
-    third.dispatch(effSetProgram, 0, 4);
+    CoreInstance third;
+    third.setProgram(4);
     for (std::size_t start = 0; start < in.size(); start += 1024) {
-        const auto frames = static_cast<VstInt32>(std::min<std::size_t>(1024, in.size() - start));
+        const auto frames = static_cast<std::int32_t>(std::min<std::size_t>(1024, in.size() - start));
         float* io[2] = {inPlace.left.data() + start, inPlace.right.data() + start};
-        other.processReplacing(io, io, frames);
+        other.process(io[0], io[1], io[0], io[1], frames);
         float* in3[2] = {sharedLeft.left.data() + start, sharedLeft.right.data() + start};
         float* out3[2] = {sharedLeft.right.data() + start, sharedLeft.left.data() + start};
         // outputs[1] over inputs[0] is supported; outputs[0] over inputs[1] is not,
         // so the left output goes to a buffer of its own.
         out3[0] = rightOut.data() + start;
-        third.processReplacing(in3, out3, frames);
+        third.process(in3[0], in3[1], out3[0], out3[1], frames);
     }
     EXPECT_EQ(inPlace.left, expected.left);
     EXPECT_EQ(inPlace.right, expected.right);
@@ -136,7 +129,7 @@ TEST_F(Processing, EmptyBlocksTouchNothing) {
     std::vector<float> left(4, 9.0f), right(4, 9.0f);
     float* inputs[2] = {in.left.data(), in.right.data()};
     float* outputs[2] = {left.data(), right.data()};
-    for (VstInt32 frames : {0, -1, -132300}) instance.processReplacing(inputs, outputs, frames);
+    for (std::int32_t frames : {0, -1, -132300}) instance.process(inputs[0], inputs[1], outputs[0], outputs[1], frames);
     EXPECT_EQ(left, std::vector<float>(4, 9.0f));
     EXPECT_EQ(right, std::vector<float>(4, 9.0f));
     // The read positions did not move: the reflection still comes D later.
@@ -186,7 +179,7 @@ TEST_F(Processing, ResumeForgetsThePitchStages) {
 TEST_F(Processing, LongBlocksKeepEveryDelayExact) {
     struct Case { float delay; std::size_t offset; };
     for (const Case c : {Case{0.560594f, 37083}, Case{1.0f, 66150}, Case{0.0f, 0}}) {
-        PluginInstance fresh(module);
+        CoreInstance fresh;
         fresh.setParameter(kW1Delay, c.delay);
         fresh.setParameter(kAngle, 0.0f);
         std::mt19937 rng(3);
@@ -268,8 +261,8 @@ TEST_F(Processing, ParameterChangesDuringProcessingAreSafe) {
         const float values[] = {0.0f, 1.0f, 0.5f, -1.0f, 2.0f, std::numeric_limits<float>::quiet_NaN(),
                                 std::numeric_limits<float>::infinity(), 0.3f, 0.7f};
         for (unsigned n = 0; !done.load(); ++n) {
-            if (n % 50 == 0) instance.dispatch(effSetProgram, 0, static_cast<VstIntPtr>((n / 50) % 16));
-            const auto index = static_cast<VstInt32>(n % 9);
+            if (n % 50 == 0) instance.setProgram(static_cast<std::int32_t>((n / 50) % 16));
+            const auto index = static_cast<std::int32_t>(n % 9);
             // Keep the pitch stage mostly idle so the emulated 32-bit run stays short.
             const float v = (index == kW1Pitch || index == kW2Pitch) ? 0.33333334f : values[n % 9];
             instance.setParameter(index, v);
@@ -283,7 +276,7 @@ TEST_F(Processing, ParameterChangesDuringProcessingAreSafe) {
 
     // The automation also edited the programs it passed through.
     const float defaults[] = {1.0f, 0.5f, 0.5f, 0.5f, 0.33333334f, 0.0f, 0.5f, 0.5f, 0.33333334f};
-    for (VstInt32 i = 0; i < 9; ++i) instance.setParameter(i, defaults[i]);
+    for (std::int32_t i = 0; i < 9; ++i) instance.setParameter(i, defaults[i]);
     resume();
     const StereoSignal out = run(impulse(kD + 10), 512);
     EXPECT_EQ(nonZeroFrames(out), (std::vector<std::size_t>{0, kD}));

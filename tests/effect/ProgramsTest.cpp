@@ -1,31 +1,25 @@
-// Parameters and programs through the record: defaults, presets, switching,
+// SPDX-License-Identifier: ISC
+// Parameters and programs in the core: defaults, presets, switching,
 // renaming, and values a host may send outside 0..1.
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <string>
 
-#include "KelvornHarness.h"
+#include "CoreHarness.h"
+#include "ProgramTable.h"
 
 namespace {
 
-using Programs = KelvornHarness;
+using Programs = CoreHarness;
 
 constexpr float kThird = 0.33333334f;
 
-std::vector<float> parameters(PluginInstance& plugin) {
+std::vector<float> parameters(const CoreInstance& effect) {
     std::vector<float> values;
-    for (VstInt32 i = 0; i < 9; ++i) values.push_back(plugin.getParameter(i));
+    for (std::int32_t i = 0; i < 9; ++i) values.push_back(effect.getParameter(i));
     return values;
-}
-
-TEST_F(Programs, RecordDeclaresTheEffect) {
-    AEffect* e = instance.effect;
-    EXPECT_EQ(e->numPrograms, 16);
-    EXPECT_EQ(e->numParams, 9);
-    EXPECT_EQ(e->numInputs, 2);
-    EXPECT_EQ(e->numOutputs, 2);
-    EXPECT_EQ(e->uniqueID, 0x514F566C);  // "QOVl"
-    EXPECT_TRUE(e->flags & effFlagsCanReplacing);
 }
 
 TEST_F(Programs, PresetsHoldTheirValuesAndNames) {
@@ -37,20 +31,16 @@ TEST_F(Programs, PresetsHoldTheirValuesAndNames) {
         {"Echo", {1.0f, 0.34849f, 0.560594f, 0.280312f, kThird, 1.0f, 0.560594f, 0.280312f, kThird}},
         {"Talking to Myself", {1.0f, 0.87878f, 0.560594f, 0.280312f, kThird, 1.0f, 0.08f, 0.5f, kThird}},
     };
-    EXPECT_EQ(instance.dispatch(effGetProgram), 0);
+    EXPECT_EQ(instance.getProgram(), 0);
     EXPECT_EQ(parameters(instance), presets[0].values);
-    for (VstInt32 p = 4; p >= 0; --p) {
+    for (std::int32_t p = 4; p >= 0; --p) {
         setProgram(p);
-        EXPECT_EQ(instance.dispatch(effGetProgram), p);
+        EXPECT_EQ(instance.getProgram(), p);
         EXPECT_EQ(parameters(instance), presets[p].values) << p;
-        EXPECT_EQ(instance.text(effGetProgramName), presets[p].name);
     }
-    for (VstInt32 p = 0; p < 16; ++p) {
-        char text[32];
-        std::memset(text, 'x', sizeof text);
-        EXPECT_EQ(instance.dispatch(effGetProgramNameIndexed, p, 0, text), 1);
+    for (std::int32_t p = 0; p < 16; ++p) {
         const std::string expected = p < 5 ? presets[p].name : "Extra " + std::to_string(p - 4);
-        EXPECT_EQ(std::string(text), expected) << p;
+        EXPECT_EQ(instance.effect().programName(p), expected) << p;
     }
     setProgram(9);
     EXPECT_EQ(parameters(instance), presets[0].values);
@@ -73,34 +63,23 @@ TEST_F(Programs, InvalidIndicesAndProgramNumbersChangeNothing) {
     EXPECT_EQ(instance.getParameter(9), 0.0f);
     EXPECT_EQ(instance.getParameter(-1), 0.0f);
 
-    for (VstIntPtr program : {VstIntPtr{-1}, VstIntPtr{16}, VstIntPtr{-2147483647 - 1}}) {
-        instance.dispatch(effSetProgram, 0, program);
-        EXPECT_EQ(instance.dispatch(effGetProgram), 0);
-    }
-    for (VstInt32 index : {-1, 16, -2147483647 - 1}) {
-        char text[32];
-        std::memset(text, 'x', sizeof text);
-        EXPECT_EQ(instance.dispatch(effGetProgramNameIndexed, index, 0, text), 0) << index;
-        EXPECT_EQ(text[0], 'x') << index;
+    for (std::int32_t program : {-1, 16, -2147483647 - 1}) {
+        instance.setProgram(program);
+        EXPECT_EQ(instance.getProgram(), 0);
+        EXPECT_EQ(instance.effect().programName(program), "") << program;
     }
 }
 
-TEST_F(Programs, RenamingKeeps24CharactersAndFillsTheRestOfTheBuffer) {
+TEST_F(Programs, RenamingKeeps24Characters) {
     setProgram(3);
-    char longName[] = "abcdefghijklmnopqrstuvwxyz0123";  // 30 characters
-    instance.dispatch(effSetProgramName, 0, 0, longName);
-    char text[40];
-    std::memset(text, 'x', sizeof text);
-    instance.dispatch(effGetProgramName, 0, 0, text);
-    EXPECT_EQ(std::string(text), "abcdefghijklmnopqrstuvwx");
-    EXPECT_EQ(text[25], 'x');  // nothing written past the terminator at 24
-
-    char shortName[] = "Hall";
-    instance.dispatch(effSetProgramName, 0, 0, shortName);
-    EXPECT_EQ(instance.text(effGetProgramName), "Hall");
+    instance.effect().setProgramName("abcdefghijklmnopqrstuvwxyz0123");  // 30 characters
+    EXPECT_EQ(instance.effect().programName(3), "abcdefghijklmnopqrstuvwx");
+    instance.effect().setProgramName(std::string_view("Ha\0ll", 5));  // a zero character ends a name
+    EXPECT_EQ(instance.effect().programName(3), "Ha");
+    instance.effect().setProgramName("Hall");
     setProgram(0);
-    EXPECT_EQ(instance.text(effGetProgramNameIndexed, 3), "Hall");
-    EXPECT_EQ(instance.text(effGetProgramName), "Default");
+    EXPECT_EQ(instance.effect().programName(3), "Hall");
+    EXPECT_EQ(instance.effect().programName(0), "Default");
 }
 
 // Values outside 0..1 read back unchanged but never move a delay outside
@@ -111,16 +90,16 @@ TEST_F(Programs, OutOfRangeValuesAreKeptButClampedWhereTheyPlaceSamples) {
     struct Case { float delay; std::size_t offset; };
     for (const Case c : {Case{-1.0f, 0}, Case{-inf, 0}, Case{nan, 0}, Case{2.0f, 66150}, Case{inf, 66150},
                          Case{1e30f, 66150}}) {
-        PluginInstance fresh(module);
-        for (VstInt32 index : {kW1Delay, kW2Delay}) fresh.setParameter(index, c.delay);
-        for (VstInt32 index : {kW1Pitch, kW2Pitch, kAngle, kInMix}) fresh.setParameter(index, c.delay);
-        for (VstInt32 index : {kW1Delay, kW1Pitch, kAngle, kInMix}) {
+        CoreInstance fresh;
+        for (std::int32_t index : {kW1Delay, kW2Delay}) fresh.setParameter(index, c.delay);
+        for (std::int32_t index : {kW1Pitch, kW2Pitch, kAngle, kInMix}) fresh.setParameter(index, c.delay);
+        for (std::int32_t index : {kW1Delay, kW1Pitch, kAngle, kInMix}) {
             const float back = fresh.getParameter(index);
             if (std::isnan(c.delay)) EXPECT_TRUE(std::isnan(back));
             else EXPECT_EQ(back, c.delay);
         }
         // Pitch stays unshifted so the reflection is a plain copy.
-        for (VstInt32 index : {kW1Pitch, kW2Pitch, kAngle, kInMix}) fresh.setParameter(index, 0.5f);
+        for (std::int32_t index : {kW1Pitch, kW2Pitch, kAngle, kInMix}) fresh.setParameter(index, 0.5f);
         fresh.setParameter(kW1Pitch, kThird);
         fresh.setParameter(kW2Pitch, kThird);
         fresh.setParameter(kInMix, 0.0f);
@@ -139,10 +118,11 @@ TEST_F(Programs, ExtremeValuesEverywhereKeepProcessingFinite) {
     const float values[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
                             -std::numeric_limits<float>::infinity(), -3e38f, 3e38f, -0.0f};
     for (float v : values) {
-        PluginInstance fresh(module);
-        for (VstInt32 i = 0; i < 9; ++i) fresh.setParameter(i, v);
-        for (VstInt32 i = 0; i < 9; ++i) {
-            EXPECT_FALSE(fresh.text(effGetParamDisplay, i).empty()) << v << " " << i;
+        CoreInstance fresh;
+        for (std::int32_t i = 0; i < 9; ++i) fresh.setParameter(i, v);
+        for (std::int32_t i = 0; i < 9; ++i) {
+            for (const float rate : {44100.0f, 0.0f, -1.0f})
+                EXPECT_FALSE(fresh.effect().valueText(i, rate).view().empty()) << v << " " << i << " at " << rate;
         }
         fresh.setParameter(kInMix, 1.0f);
         StereoSignal in(1024);
@@ -152,6 +132,19 @@ TEST_F(Programs, ExtremeValuesEverywhereKeepProcessingFinite) {
             ASSERT_TRUE(std::isfinite(out.left[i]) && std::isfinite(out.right[i])) << v << " at " << i;
         }
     }
+}
+
+TEST(KelvornCore, ProgramsComeFromTheProgramTable) {
+    const auto core = std::make_unique<KelvornCore>();
+    EXPECT_EQ(core->getProgram(), 0);
+    for (std::int32_t p = kelvorn::kNumPrograms - 1; p >= 0; --p) {
+        core->setProgram(p);
+        const NamedProgram& want = p < kNumNamedPrograms ? kNamedPrograms[p] : kNamedPrograms[0];
+        for (std::int32_t i = 0; i < kNumParams; ++i) EXPECT_EQ(core->getParameter(i), want.values[i]) << p << " " << i;
+        EXPECT_EQ(core->programName(p), p < kNumNamedPrograms ? want.name : "Extra " + std::to_string(p - 4));
+    }
+    for (std::int32_t i = 0; i < kNumParams; ++i)
+        EXPECT_EQ(kNamedPrograms[0].values[i], kParameters[i].defaultValue) << kParameters[i].name;
 }
 
 }  // namespace

@@ -1,16 +1,17 @@
+// SPDX-License-Identifier: ISC
 // Call orders that real hosts use and the module must survive: each one,
 // through the record only, must give exactly the output of a host that
 // opens, configures, resumes and then processes.
 #include <functional>
 
-#include "KelvornHarness.h"
+#include "ModuleHarness.h"
 
 namespace {
 
 constexpr std::size_t kEchoDelay = 37083;  // program 3, both walls
 constexpr std::size_t kBlock = 512;
 
-class HostBehaviour : public KelvornHarness {
+class HostBehaviour : public ModuleHarness {
 protected:
     // An impulse for the reflections' timing, then a burst of noise so that
     // any state a call order leaves behind shows in the samples.

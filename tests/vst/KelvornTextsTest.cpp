@@ -1,13 +1,18 @@
+// SPDX-License-Identifier: ISC
 // What a host shows for the effect: parameter names, labels, value texts at
 // two sample rates, and the identity answers.
 #include <cstring>
+#include <memory>
+#include <string>
 #include <limits>
 
-#include "KelvornHarness.h"
+#include "KelvornCore.h"
+#include "ModuleHarness.h"
+#include "QOVKelvorn.h"
 
 namespace {
 
-using Texts = KelvornHarness;
+using Texts = ModuleHarness;
 
 std::vector<std::string> texts(PluginInstance& plugin, VstInt32 opcode) {
     std::vector<std::string> all;
@@ -86,6 +91,27 @@ TEST_F(Texts, IdentityAnswers) {
     EXPECT_EQ(instance.dispatch(effGetProductString, 0, 0, text), 1);
     EXPECT_STREQ(text, "QOV - Kelvorn");
     EXPECT_EQ(instance.dispatch(effGetVendorVersion), 1000);
+}
+
+// The core's own value texts (which the other formats show) are the VST texts.
+TEST(KelvornCore, ValueTextsAreTheVstTexts) {
+    const auto core = std::make_unique<KelvornCore>();
+    const auto vst = std::make_unique<QOVKelvorn>(nullptr);
+    const float values[] = {0.0f, 0.08f, 0.25f, 0.45f, 0.5f, 0.6f, 0.87878f, 1.0f};
+    for (const float rate : {44100.0f, 48000.0f, 96000.0f}) {
+        vst->setSampleRate(rate);
+        for (const float value : values) {
+            for (std::int32_t i = 0; i < kNumParams; ++i) {
+                core->setParameter(i, value);
+                vst->setParameter(i, value);
+                char fromVst[16];
+                std::memset(fromVst, 'x', sizeof fromVst);
+                vst->getParameterDisplay(i, fromVst);
+                EXPECT_EQ(core->valueText(i, rate).view(), std::string(fromVst))
+                    << kParameters[i].name << " = " << value << " at " << rate;
+            }
+        }
+    }
 }
 
 }  // namespace

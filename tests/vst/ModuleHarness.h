@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Drives one instance of the Kelvorn module as a host does, through its
 // record only, and feeds whole signals through it block by block.
 #pragma once
@@ -10,17 +11,12 @@
 
 #include "ParameterTable.h"  // parameter numbers as the host sees them
 #include "PluginHost.h"
-
-struct StereoSignal {
-    std::vector<float> left, right;
-    explicit StereoSignal(std::size_t frames = 0) : left(frames, 0.0f), right(frames, 0.0f) {}
-    std::size_t size() const { return left.size(); }
-};
+#include "StereoSignal.h"
 
 
-class KelvornHarness : public ::testing::Test {
+class ModuleHarness : public ::testing::Test {
 protected:
-    KelvornHarness() : module(kelvornModulePath()), instance(module) {}
+    ModuleHarness() : module(kelvornModulePath()), instance(module) {}
 
     // Feeds the whole signal through an instance in blocks of the given
     // lengths, the last length repeating (separate input and output buffers).
@@ -44,21 +40,6 @@ protected:
 
     // Silence of n frames.
     StereoSignal silence(std::size_t frames) { return run(StereoSignal(frames), 4096); }
-
-    static StereoSignal impulse(std::size_t frames, float left = 1.0f, float right = 0.0f) {
-        StereoSignal s(frames);
-        s.left[0] = left;
-        s.right[0] = right;
-        return s;
-    }
-
-    // Frames whose sample is not zero on either channel.
-    static std::vector<std::size_t> nonZeroFrames(const StereoSignal& s) {
-        std::vector<std::size_t> frames;
-        for (std::size_t i = 0; i < s.size(); ++i)
-            if (s.left[i] != 0.0f || s.right[i] != 0.0f) frames.push_back(i);
-        return frames;
-    }
 
     void setProgram(VstInt32 program) { instance.dispatch(effSetProgram, 0, program); }
     void resume() { instance.dispatch(effMainsChanged, 0, 1); }
