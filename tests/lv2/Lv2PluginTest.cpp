@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The LV2 binary as a host loads it: one descriptor, instances that need no
 // host feature, output equal bit for bit to the VST module's with the same
 // program and values, and the same output for every way a host may share
@@ -14,6 +15,7 @@
 
 #include "KelvornConstants.h"
 #include "Lv2Identity.h"
+#include "Lv2Library.h"
 #include "Lv2Plugin.h"
 #include "Lv2Ports.h"
 #include "ParameterTable.h"
@@ -35,14 +37,6 @@ Signal noise(std::size_t frames, std::uint32_t seed) {
 
 class Lv2Binary : public ::testing::Test {
 protected:
-    Lv2Binary() : handle(dlopen(KELVORN_LV2_BINARY, RTLD_NOW | RTLD_LOCAL)) {
-        if (!handle) return;
-        const auto entry = reinterpret_cast<const LV2_Descriptor* (*)(uint32_t)>(dlsym(handle, "lv2_descriptor"));
-        if (entry) descriptor = entry(0);
-    }
-    ~Lv2Binary() override {
-        if (handle) dlclose(handle);
-    }
 
     // One instance with its own control values, created with no feature.
     struct Instance {
@@ -68,16 +62,16 @@ protected:
         std::array<float, kNumParams> controls{};
     };
 
-    void* handle;
-    const LV2_Descriptor* descriptor = nullptr;
+    Lv2Library library;
+    void* const handle = library.handle;
+    const LV2_Descriptor* const descriptor = library.descriptor;
 };
 
 TEST_F(Lv2Binary, OneDescriptorWithTheUri) {
     ASSERT_NE(handle, nullptr) << dlerror();
     ASSERT_NE(descriptor, nullptr);
     EXPECT_STREQ(descriptor->URI, kelvorn::kLv2Uri);
-    const auto entry = reinterpret_cast<const LV2_Descriptor* (*)(uint32_t)>(dlsym(handle, "lv2_descriptor"));
-    EXPECT_EQ(entry(1), nullptr);
+    EXPECT_EQ(library.entry(1), nullptr);
     EXPECT_EQ(descriptor->extension_data("http://lv2plug.in/ns/ext/options#interface"), nullptr);
 }
 

@@ -2,13 +2,13 @@
 // The LV2 plug-in as a host drives it (control ports read at every run,
 // deactivate and activate around a pause): sound that has died away stays
 // away whatever the musician turns.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <lv2/core/lv2.h>
 
 #include <array>
 #include <memory>
 
+#include "Lv2Library.h"
 #include "Lv2Ports.h"
 #include "SilenceProperty.h"
 
@@ -60,20 +60,12 @@ private:
 
 class Lv2Silence : public ::testing::Test {
 protected:
-    Lv2Silence() : library(dlopen(KELVORN_LV2_BINARY, RTLD_NOW | RTLD_LOCAL)) {
-        if (!library) return;
-        const auto entry = reinterpret_cast<const LV2_Descriptor* (*)(uint32_t)>(dlsym(library, "lv2_descriptor"));
-        if (entry) descriptor = entry(0);
-    }
-    ~Lv2Silence() override {
-        if (library) dlclose(library);
-    }
     std::function<std::unique_ptr<silence::Driver>()> make() {
         return [this] { return std::make_unique<Lv2Driver>(descriptor); };
     }
 
-    void* library;
-    const LV2_Descriptor* descriptor = nullptr;
+    Lv2Library library;
+    const LV2_Descriptor* const descriptor = library.descriptor;
 };
 
 TEST_F(Lv2Silence, ScenariosOfAMusician) {
