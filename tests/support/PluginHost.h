@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,17 @@ struct HostCall {
     VstIntPtr value;
     void* ptr;
     float opt;
+
+    // Every field equal, so one comparison checks a whole request.
+    bool operator==(const HostCall&) const = default;
 };
+// How a failed comparison shows a request.
+void PrintTo(const HostCall& call, std::ostream* out);
+
+// The record's fields that every effect leaves as the base class sets them:
+// the magic number, the reserved fields, no latency, the qualities, ratio 1
+// and no user pointer.
+void expectPlainRecordFields(const AEffect& record);
 
 // A host callback that records every request. The callback carries no user
 // pointer, so one RecordingHost is current per thread: the latest one made.

@@ -138,7 +138,7 @@ TEST(AudioEffectRecord, AfterConstruction) {
     Log events;
     auto* effect = new BaseEffect(RecordingHost::callback, 7, 5, &events);
     AEffect* e = effect->getAeffect();
-    EXPECT_EQ(e->magic, 0x56737450);
+    expectPlainRecordFields(*e);
     EXPECT_NE(e->dispatcher, nullptr);
     EXPECT_NE(e->process, nullptr);
     EXPECT_NE(e->setParameter, nullptr);
@@ -150,14 +150,7 @@ TEST(AudioEffectRecord, AfterConstruction) {
     EXPECT_EQ(e->numInputs, 1);
     EXPECT_EQ(e->numOutputs, 2);
     EXPECT_EQ(e->flags, effFlagsCanReplacing);
-    EXPECT_EQ(e->resvd1, 0);
-    EXPECT_EQ(e->resvd2, 0);
-    EXPECT_EQ(e->initialDelay, 0);
-    EXPECT_EQ(e->realQualities, 0);
-    EXPECT_EQ(e->offQualities, 0);
-    EXPECT_EQ(e->ioRatio, 1.0f);
     EXPECT_EQ(e->object, static_cast<AudioEffect*>(effect));
-    EXPECT_EQ(e->user, nullptr);
     EXPECT_EQ(e->uniqueID, kNoEf);
     EXPECT_EQ(e->version, 1);
     EXPECT_EQ(std::memcmp(e->future, std::vector<char>(sizeof e->future, 0).data(), sizeof e->future), 0);
@@ -380,13 +373,8 @@ TEST(AudioEffectHostCalls, SendTheRecordAndTheirArguments) {
         RecordingHost host;
         c.call(effect);
         ASSERT_EQ(host.calls.size(), 1u) << c.name;
-        const HostCall& sent = host.calls[0];
-        EXPECT_EQ(sent.effect, effect.getAeffect()) << c.name;
-        EXPECT_EQ(sent.opcode, c.opcode) << c.name;
-        EXPECT_EQ(sent.index, c.index) << c.name;
-        EXPECT_EQ(sent.value, c.value) << c.name;
-        EXPECT_EQ(sent.ptr, nullptr) << c.name;
-        EXPECT_EQ(sent.opt, 0.0f) << c.name;
+        EXPECT_EQ(host.calls[0], (HostCall{effect.getAeffect(), c.opcode, c.index, c.value, nullptr, 0.0f}))
+            << c.name;
     }
 }
 
@@ -451,13 +439,7 @@ TEST(AudioEffectHostCalls, AutomationSetsTheParameterBeforeTellingTheHost) {
     EXPECT_EQ(effect.log, (Log{"setParameter 3 0.250000"}));
     EXPECT_EQ(seenByHost, effect.log);
     ASSERT_EQ(host.calls.size(), 1u);
-    const HostCall& sent = host.calls[0];
-    EXPECT_EQ(sent.effect, effect.getAeffect());
-    EXPECT_EQ(sent.opcode, audioMasterAutomate);
-    EXPECT_EQ(sent.index, 3);
-    EXPECT_EQ(sent.value, 0);
-    EXPECT_EQ(sent.ptr, nullptr);
-    EXPECT_EQ(sent.opt, 0.25f);
+    EXPECT_EQ(host.calls[0], (HostCall{effect.getAeffect(), audioMasterAutomate, 3, 0, nullptr, 0.25f}));
 }
 
 // ---- Record set-up ----

@@ -419,13 +419,7 @@ TEST(ExtendedResume, SynthAsksForEventsOnce) {
     host.calls.clear();
     instance.dispatch(effMainsChanged, 0, 1);
     ASSERT_EQ(host.calls.size(), 1u);
-    const HostCall& call = host.calls[0];
-    EXPECT_EQ(call.effect, instance.effect);
-    EXPECT_EQ(call.opcode, audioMasterWantMidi);
-    EXPECT_EQ(call.index, 0);
-    EXPECT_EQ(call.value, 1);
-    EXPECT_EQ(call.ptr, nullptr);
-    EXPECT_EQ(call.opt, 0.0f);
+    EXPECT_EQ(host.calls[0], (HostCall{instance.effect, audioMasterWantMidi, 0, 1, nullptr, 0.0f}));
 }
 
 TEST(ExtendedResume, EffectWithoutMidiLeavesTheHostUncalled) {

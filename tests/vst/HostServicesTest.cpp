@@ -100,13 +100,9 @@ TEST(HostServices, EachSendsOneRequestAndConvertsTheAnswer) {
             EXPECT_EQ(result, answer == 0 ? 0 : row.result) << row.name << " answer " << answer;
 
             ASSERT_EQ(host.calls.size(), 1u) << row.name;
-            const HostCall& call = host.calls[0];
-            EXPECT_EQ(call.effect, effect.getAeffect()) << row.name;
-            EXPECT_EQ(call.opcode, row.opcode) << row.name;
-            EXPECT_EQ(call.index, row.index) << row.name;
-            EXPECT_EQ(call.value, row.value) << row.name;
-            EXPECT_EQ(call.ptr, row.ptr ? row.ptr(scratch) : nullptr) << row.name;
-            EXPECT_EQ(call.opt, row.opt) << row.name;
+            EXPECT_EQ(host.calls[0], (HostCall{effect.getAeffect(), row.opcode, row.index, row.value,
+                                               row.ptr ? row.ptr(scratch) : nullptr, row.opt}))
+                << row.name;
         }
     }
 }

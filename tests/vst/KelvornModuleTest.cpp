@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: ISC
-// The Kelvorn VST module proves its adapter: the record declares the effect,
-// program names keep the VST byte rules, the host's rate and buffers are
+// The Kelvorn VST module proves its adapter (the record's fields are the
+// module entry's tests): program names keep the VST byte rules, the host's rate and buffers are
 // handled in the VST way, and through the record the module renders exactly
 // what the core renders, block by block and knob by knob.
 #include <cstring>
@@ -16,16 +16,6 @@
 namespace {
 
 using KelvornModule = ModuleHarness;
-
-TEST_F(KelvornModule, RecordDeclaresTheEffect) {
-    AEffect* e = instance.effect;
-    EXPECT_EQ(e->numPrograms, 16);
-    EXPECT_EQ(e->numParams, 9);
-    EXPECT_EQ(e->numInputs, 2);
-    EXPECT_EQ(e->numOutputs, 2);
-    EXPECT_EQ(e->uniqueID, 0x514F566C);  // "QOVl"
-    EXPECT_TRUE(e->flags & effFlagsCanReplacing);
-}
 
 // Program names through the record: at most 24 characters, the buffer
 // zero-filled up to the terminator at index 24 and untouched beyond it.

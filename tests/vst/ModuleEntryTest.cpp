@@ -25,13 +25,7 @@ TEST(ModuleEntry, AsksForTheHostVersionWithANullRecord) {
     RecordingHost host;
     PluginInstance instance(module);
     ASSERT_FALSE(host.calls.empty());
-    const HostCall& first = host.calls.front();
-    EXPECT_EQ(first.effect, nullptr);
-    EXPECT_EQ(first.opcode, audioMasterVersion);
-    EXPECT_EQ(first.index, 0);
-    EXPECT_EQ(first.value, 0);
-    EXPECT_EQ(first.ptr, nullptr);
-    EXPECT_EQ(first.opt, 0.0f);
+    EXPECT_EQ(host.calls.front(), (HostCall{nullptr, audioMasterVersion, 0, 0, nullptr, 0.0f}));
 }
 
 TEST(ModuleEntry, HostAnsweringZeroGetsNoRecord) {
@@ -75,19 +69,12 @@ TEST(ModuleEntry, RecordOfTheEffectIsReadyForUse) {
     PluginModule module(kelvornModulePath());
     PluginInstance instance(module);
     const AEffect* e = instance.effect;
-    EXPECT_EQ(e->magic, 0x56737450);
+    expectPlainRecordFields(*e);
     EXPECT_EQ(e->numPrograms, 16);
     EXPECT_EQ(e->numParams, 9);
     EXPECT_EQ(e->numInputs, 2);
     EXPECT_EQ(e->numOutputs, 2);
     EXPECT_EQ(e->flags, effFlagsCanReplacing);
-    EXPECT_EQ(e->resvd1, 0);
-    EXPECT_EQ(e->resvd2, 0);
-    EXPECT_EQ(e->initialDelay, 0);
-    EXPECT_EQ(e->realQualities, 0);
-    EXPECT_EQ(e->offQualities, 0);
-    EXPECT_EQ(e->ioRatio, 1.0f);
-    EXPECT_EQ(e->user, nullptr);
     EXPECT_EQ(e->uniqueID, fourCharCode('Q', 'O', 'V', 'l'));
     EXPECT_EQ(e->version, 1);
     EXPECT_NE(e->dispatcher, nullptr);
