@@ -45,3 +45,18 @@ public:
     std::vector<std::string> log;
     float params[2] = {0.0f, 0.0f};
 };
+
+// A test effect that also logs the sample-rate and block-size setters, to
+// see which of them a base-class operation calls.
+class RateLoggingEffect : public TestEffect {
+public:
+    explicit RateLoggingEffect(audioMasterCallback audioMaster) : TestEffect(audioMaster) {}
+    void setSampleRate(float rate) override {
+        log.push_back("setSampleRate");
+        TestEffect::setSampleRate(rate);
+    }
+    void setBlockSize(VstInt32 size) override {
+        log.push_back("setBlockSize");
+        TestEffect::setBlockSize(size);
+    }
+};

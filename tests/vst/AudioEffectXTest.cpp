@@ -541,17 +541,9 @@ TEST(ExtendedEditor, WithoutEditorTheKeyOpcodesAnswerZero) {
 
 // ---- Direct set-up ----
 
-class SetUpEffect : public TestEffect {
+class SetUpEffect : public RateLoggingEffect {
 public:
-    SetUpEffect() : TestEffect(nullptr) {}
-    void setSampleRate(float rate) override {
-        log.push_back("setSampleRate");
-        TestEffect::setSampleRate(rate);
-    }
-    void setBlockSize(VstInt32 size) override {
-        log.push_back("setBlockSize");
-        TestEffect::setBlockSize(size);
-    }
+    SetUpEffect() : RateLoggingEffect(nullptr) {}
 };
 
 TEST(ExtendedSetUp, SetBlockSizeAndSampleRateStoresWithoutNotifying) {

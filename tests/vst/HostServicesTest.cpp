@@ -133,17 +133,9 @@ TEST(HostServices, FileOperationsRefuseANullPointerWithoutAsking) {
 
 // ---- The two services that store the host's answer ----
 
-class NotifiedEffect : public TestEffect {
+class NotifiedEffect : public RateLoggingEffect {
 public:
-    NotifiedEffect() : TestEffect(RecordingHost::callback) {}
-    void setSampleRate(float rate) override {
-        log.push_back("setSampleRate");
-        TestEffect::setSampleRate(rate);
-    }
-    void setBlockSize(VstInt32 size) override {
-        log.push_back("setBlockSize");
-        TestEffect::setBlockSize(size);
-    }
+    NotifiedEffect() : RateLoggingEffect(RecordingHost::callback) {}
 };
 
 TEST(HostServices, UpdateSampleRateStoresOnlyAPositiveAnswer) {
