@@ -108,3 +108,18 @@ cli_changes() {
   local change
   for change in "$@"; do printf -- '--set\n%s=%s\n' "${kParamNames[${change%%=*}]}" "${change#*=}"; done
 }
+
+# Recall: a second process reopens the session the render saved, and the
+# plug-in comes back with its name, its identity (ID_WHAT: what the identity
+# is called in the report) and its parameter values.
+#   check_recall ID_WHAT ID VALUES_WHAT VALUES
+check_recall() {
+  "${lua[@]}" "$here/ardour/recall.lua" "$session" template >"$work/recall.log" 2>&1
+  expect recall "exit status" "$?" 0
+  local back
+  back=$(sed -n 's/^recall: //p' "$work/recall.log")
+  [ -n "$back" ] || tail -n 20 "$work/recall.log"
+  expect recall "plugin" "$(sed -n 's/^plugin //p' <<<"$back")" "$kName"
+  expect recall "$1" "$(sed -n 's/^unique-id //p' <<<"$back")" "$2"
+  expect recall "$3" "$(sed -n 's/^param [0-9]* //p' <<<"$back" | paste -sd' ')" "$4"
+}

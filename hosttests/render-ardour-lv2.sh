@@ -63,13 +63,7 @@ done
 # Ardour stores an LV2 plug-in's controls by symbol.
 expect ardour "session stores Angle" "$(grep -c '<Port symbol="Angle" value="0.25"/>' "$session"/*.ardour)" 1
 
-"${lua[@]}" "$here/ardour/recall.lua" "$session" template >"$work/recall.log" 2>&1
-expect recall "exit status" "$?" 0
-back=$(sed -n 's/^recall: //p' "$work/recall.log")
-[ -n "$back" ] || tail -n 20 "$work/recall.log"
-expect recall "plugin" "$(sed -n 's/^plugin //p' <<<"$back")" "$kName"
-expect recall "uri" "$(sed -n 's/^unique-id //p' <<<"$back")" "$kLv2Uri"
-expect recall "control values" "$(sed -n 's/^param [0-9]* //p' <<<"$back" | paste -sd' ')" "$echoValues"
+check_recall "uri" "$kLv2Uri" "control values" "$echoValues"
 
 # Program 2 ("Walking Up") runs wall 2's pitch stage. A pitch stage analyses
 # one frame every 256 samples counted from the instance's creation, and

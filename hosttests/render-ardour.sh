@@ -68,14 +68,7 @@ else
   expect render "command-line host" "missing: $cli" "$cli"
 fi
 
-# Recall: a second process reopens the session the render saved.
-"${lua[@]}" "$here/ardour/recall.lua" "$session" template >"$work/recall.log" 2>&1
-expect recall "exit status" "$?" 0
-back=$(sed -n 's/^recall: //p' "$work/recall.log")
-[ -n "$back" ] || tail -n 20 "$work/recall.log"
-expect recall "plugin" "$(sed -n 's/^plugin //p' <<<"$back")" "$kName"
-expect recall "unique id" "$(sed -n 's/^unique-id //p' <<<"$back")" "$kUniqueId"
-expect recall "parameter values" "$(sed -n 's/^param [0-9]* //p' <<<"$back" | paste -sd' ')" "$wantText"
+check_recall "unique id" "$kUniqueId" "parameter values" "$wantText"
 
 # Program 2 ("Walking Up") sends wall 1's reflection through the pitch
 # stage of wall 2. There the samples may depend on how a host cuts blocks,
