@@ -59,14 +59,13 @@ void setRealtimeCounter(benchmark::State& state, std::int64_t frames) {
         benchmark::Counter(static_cast<double>(frames) / kRate, benchmark::Counter::kIsIterationInvariantRate);
 }
 
-void BM_Program(benchmark::State& state) {
-    const auto program = static_cast<VstInt32>(state.range(0));
-    const auto block = static_cast<VstInt32>(state.range(1));
+// Program `program` on blocks of noise at `level`: two seconds to fill the
+// delay lines and the pitch stages, then one block per iteration.
+void measureBlocks(benchmark::State& state, VstInt32 program, VstInt32 block, float level, unsigned seed) {
     Instance plugin;
     plugin.program(program);
-    auto left = noise(static_cast<std::size_t>(block), 0.5f, 1), right = noise(static_cast<std::size_t>(block), 0.5f, 2);
+    auto left = noise(static_cast<std::size_t>(block), level, seed), right = noise(left.size(), level, seed + 1);
     std::vector<float> outL(left.size()), outR(left.size());
-    // Fill the delay lines and the pitch stage first.
     for (int i = 0; i < 88200 / block + 1; ++i) plugin.process(left, right, outL, outR, block);
     for (auto _ : state) {
         plugin.process(left, right, outL, outR, block);
@@ -75,6 +74,10 @@ void BM_Program(benchmark::State& state) {
     }
     setRealtimeCounter(state, block);
 }
+
+void BM_Program(benchmark::State& state) {
+    measureBlocks(state, static_cast<VstInt32>(state.range(0)), static_cast<VstInt32>(state.range(1)), 0.5f, 1);
+}
 BENCHMARK(BM_Program)->ArgsProduct({{0, 1, 2, 3, 4}, {64, 512, 4096}})->ArgNames({"program", "block"});
 
 // "3D Reverb": the short loop between both walls decays by about 20 dB every
@@ -82,19 +85,7 @@ BENCHMARK(BM_Program)->ArgsProduct({{0, 1, 2, 3, 4}, {64, 512, 4096}})->ArgNames
 // a tail that has decayed below the smallest normal float.
 void BM_Block(benchmark::State& state) {
     const bool tail = state.range(0) == 1;
-    constexpr VstInt32 block = 512;
-    Instance plugin;
-    plugin.program(1);
-    const float level = tail ? 1e-39f : 0.5f;
-    auto left = noise(block, level, 3), right = noise(block, level, 4);
-    std::vector<float> outL(block), outR(block);
-    for (int i = 0; i < 88200 / block + 1; ++i) plugin.process(left, right, outL, outR, block);
-    for (auto _ : state) {
-        plugin.process(left, right, outL, outR, block);
-        benchmark::DoNotOptimize(outL.data());
-        benchmark::ClobberMemory();
-    }
-    setRealtimeCounter(state, block);
+    measureBlocks(state, 1, 512, tail ? 1e-39f : 0.5f, 3);
     state.SetLabel(tail ? "decaying tail" : "ordinary");
 }
 BENCHMARK(BM_Block)->Arg(0)->Arg(1)->ArgName("tail");
