@@ -98,14 +98,3 @@ void PrintTo(const HostCall& call, std::ostream* out) {
     *out << "{effect " << call.effect << ", opcode " << call.opcode << ", index " << call.index << ", value "
          << call.value << ", ptr " << call.ptr << ", opt " << call.opt << "}";
 }
-
-void expectPlainRecordFields(const AEffect& e) {
-    EXPECT_EQ(e.magic, 0x56737450);
-    EXPECT_EQ(e.resvd1, 0);
-    EXPECT_EQ(e.resvd2, 0);
-    EXPECT_EQ(e.initialDelay, 0);
-    EXPECT_EQ(e.realQualities, 0);
-    EXPECT_EQ(e.offQualities, 0);
-    EXPECT_EQ(e.ioRatio, 1.0f);
-    EXPECT_EQ(e.user, nullptr);
-}

@@ -25,10 +25,6 @@ struct HostCall {
 // How a failed comparison shows a request.
 void PrintTo(const HostCall& call, std::ostream* out);
 
-// The record's fields that every effect leaves as the base class sets them:
-// the magic number, the reserved fields, no latency, the qualities, ratio 1
-// and no user pointer.
-void expectPlainRecordFields(const AEffect& record);
 
 // A host callback that records every request. The callback carries no user
 // pointer, so one RecordingHost is current per thread: the latest one made.

@@ -11,6 +11,7 @@
 
 #include "AudioEffect.h"
 #include "PluginHost.h"
+#include "RecordChecks.h"
 #include "TestEffect.h"
 
 namespace {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "PluginHost.h"
+#include "RecordChecks.h"
 
 namespace {
 
