@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: ISC
 # The pitch stage's sine and cosine values, generated at build time on the
 # build machine and compiled into kelvorn_pitch, so that every build, the
 # Windows cross build included, holds the values this machine's C library

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: ISC
 # Cross build for 64-bit Windows with Debian's mingw-w64 (posix thread model,
 # which std::thread needs). Programs built here run under wine64.
 set(CMAKE_SYSTEM_NAME Windows)

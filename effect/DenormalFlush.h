@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // ScopedDenormalFlush: flush-to-zero and denormals-are-zero for the lifetime
 // of the object, then the caller's floating-point control state exactly as
 // it was. The decaying tails of the feedback loop would otherwise run on

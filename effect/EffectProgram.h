@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // EffectProgram: one stored program, nine normalized values and a name.
 //
 // Threads: the values are written by setParameter/setProgram on whichever

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "KelvornCore.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // KelvornCore: the two-walls reflection effect, free of any plug-in format.
 // It owns the programs and their names, the nine live parameter values, both
 // walls with a pitch stage each, the work blocks, reset and block processing,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The mappings from normalized parameter values to the quantities that
 // processing and the display texts use. Both call these same functions, so
 // what the host shows is what the effect does.

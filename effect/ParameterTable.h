@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The effect's nine parameters, written once: their numbers, names, unit
 // labels, defaults (program 0) and how their values are shown. The VST
 // texts, the LV2 description generator and the tests read this table.

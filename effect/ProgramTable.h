@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The named programs 0 to 4, written once: the effect's programs, the LV2
 // presets and the tests read this table. Programs 5 to 15 are "Extra 1" to
 // "Extra 11" with the defaults of program 0. Compile-time data; any thread.

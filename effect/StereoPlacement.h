@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Spreading one mono reflection over left and right: the near side keeps the
 // full level, the far side falls linearly to silence at the extreme.
 // Audio thread; pure, allocates nothing.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // WallPath: one wall's reflection line. Each block written goes through the
 // optional pitch stage and the wall's gain into a circular delay line, at the
 // wall's delay offset ahead of the read position; reads return it that many

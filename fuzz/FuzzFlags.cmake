@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: ISC
 # The fuzz build instruments everything it compiles: coverage for libFuzzer,
 # and ASan plus UBSan with every report fatal, so that a fault stops the run
 # at the input that caused it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "HostSession.h"
 
 #include "EnvironmentVariable.h"

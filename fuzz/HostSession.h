@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Plays one host session, decoded from arbitrary bytes, against a plug-in
 // instance reached only through its record, and checks after every step what
 // any host may rely on:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // libFuzzer entry: every input is one host session against an instance of
 // the plug-in module, loaded once the way a host loads it (with its twin and
 // its neighbour, see HostSession.h).

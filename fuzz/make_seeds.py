@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: ISC
 """Writes the hand-made seed sessions of fuzz/corpus/ (run from anywhere).
 
 Each byte string follows the session encoding of fuzz/HostSession.cpp: the

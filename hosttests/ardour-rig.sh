@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: ISC
 # The Ardour rendering rig shared by the VST and LV2 session checks (sourced
 # after common.sh, with $work, $module and $cli set): a recorded silent
 # session as a template, renders through a plug-in on its stereo track, and

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: ISC
 # The LV2 bundle in Debian's LV2 tools: hosttests/check-lv2.sh BUNDLE MODULE KELVORN_CLI WORKDIR
 #
 # lv2_validate and lv2info judge the description (by what they print: both

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: ISC
 # Shared by the host-compatibility scripts (sourced, not run).
 # Each host's output is judged field by field: the hosts exit 0 even when
 # they fail to load a module, so their exit status proves nothing.

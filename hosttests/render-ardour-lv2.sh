@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: ISC
 # Ardour renders through the LV2 plug-in, and the saved session recalls its
 # controls: hosttests/render-ardour-lv2.sh BUNDLE MODULE KELVORN_CLI WORKDIR
 #

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: ISC
 # A real sequencer renders through the module, and the saved session recalls
 # its settings: hosttests/render-ardour.sh MODULE KELVORN_CLI WORKDIR
 #

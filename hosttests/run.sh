@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: ISC
 # The host-compatibility stage: hosttests/run.sh MODULE KELVORN_CLI [WORKDIR]
 # Runs every host check and fails when any field of any host is wrong.
 # MODULE is the VST module in a build folder; the LV2 bundle (Kelvorn.lv2)

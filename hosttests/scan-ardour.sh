@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: ISC
 # Ardour's plug-in scanner loads the module: hosttests/scan-ardour.sh MODULE WORKDIR
 # Also leaves the cache entry that Ardour's session tool needs.
 set -uo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: ISC
 # MusE's plug-in scanner loads the module: hosttests/scan-muse.sh MODULE WORKDIR
 set -uo pipefail
 source "$(dirname "$0")/common.sh"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: ISC
 # Qtractor's plug-in scanner loads the module: hosttests/scan-qtractor.sh MODULE WORKDIR
 set -uo pipefail
 source "$(dirname "$0")/common.sh"

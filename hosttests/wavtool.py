@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: ISC
 """32-bit float WAV files for the host tests, read and written bit for bit.
 
 Sample-format converters (sox included) pass samples through integers and

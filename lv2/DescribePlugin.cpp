@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Writes the LV2 bundle's description from the effect's tables, at build
 // time, so that the description and the effect cannot drift apart:
 //   kelvorn_lv2_describe BUNDLE_DIR BINARY_NAME TABLE_SH

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The LV2 binary's one export, lv2_descriptor, and the C entries of the
 // descriptor, which turn the host's calls into calls of an Lv2Plugin. The
 // plug-in requires no host feature and reads no extension data.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "Lv2Plugin.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Lv2Plugin: one instance of the effect as an LV2 plug-in. It holds the
 // host's port connections and a KelvornCore, reads each control port once
 // per run, hands the core the values and processes the block.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The LV2 plug-in's ports, in index order: two audio inputs, two audio
 // outputs, then one control input per parameter of the parameter table
 // (symbol = parameter name). The adapter and the description generator both

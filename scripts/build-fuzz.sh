@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: ISC
 # Builds the libFuzzer target into build-fuzz/ with clang, everything under
 # ASan and UBSan (the configuration both fuzz commands use).
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: ISC
 # Cross-builds the plug-in for 64-bit Windows: scripts/build-windows.sh DIR
 # [cmake options...]. Installs mingw-w64 and wine64 when missing, configures
 # DIR with our toolchain file and leaves the plug-in in DIR/Kelvorn.dll.

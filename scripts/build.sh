@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: ISC
 # Configures and builds one build folder: scripts/build.sh DIR [cmake options...]
 set -euo pipefail
 dir="$1"; shift

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: ISC
 # Line coverage of vst/ and effect/ reached by the fuzz corpus:
 # scripts/fuzz-coverage.sh [CORPUS_DIR...] (default fuzz/corpus fuzz/regressions).
 # Builds the fuzz target with clang's source coverage into build-coverage/,

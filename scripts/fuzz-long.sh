@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: ISC
 # The long fuzz run: scripts/fuzz-long.sh HOURS (fractions allowed, e.g. 0.5).
 # Runs the libFuzzer target on every core (fork mode, one job per core) for
 # that long, starting from fuzz/corpus and fuzz/regressions; the inputs that

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: ISC
 """Adds up the count lines the fuzzer processes wrote (fuzz/KelvornFuzzer.cpp)
 and prints the summary: scripts/fuzz-summary.py COUNTS_FILE FINDINGS."""
 import sys

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: ISC
 # Installs the Debian packages that building and testing need, skipping
 # those already present. Needs root (or sudo) on a Debian 12 machine.
 set -euo pipefail

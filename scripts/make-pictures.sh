@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: ISC
 # Regenerates docs/pictures/: for each of the five named programs, its
 # impulse response (left and right output in dB over time, on shared axes)
 # and a spectrogram of the demo signal through it (with a colour bar), all

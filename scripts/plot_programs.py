@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: ISC
 """Pictures of the effect's named programs from kelvorn's renders.
 
   plot_programs.py impulse FILE            writes a stereo impulse (left only) at 44.1 kHz

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: ISC
 # README's main command: installs what is needed, builds the plug-in and the
 # kelvorn host, and renders the built-in demo signal through the effect's
 # default program.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: ISC
 # Builds the libFuzzer target with clang (ASan + UBSan) and fuzzes the
 # plug-in for a bounded time: scripts/test-fuzz.sh [seconds] (default 60).
 # Starts from the seed corpus and the regression sessions; the repository is

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: ISC
 # The host-compatibility stage on a Debian 12 machine: installs the hosts it
 # needs (Ardour, Qtractor, MusE; the LV2 tools come with the build's
 # packages), brings the build up to date and checks what each host makes of

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: ISC
 # The Windows stage: cross-builds the plug-in and the tests that need nothing
 # Linux-only, runs them under wine64, and compares the DLL's output bits with
 # the Linux module's through the same test host.

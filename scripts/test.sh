@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: ISC
 # Runs every test of the project on a fresh Debian 12 machine: installs what
 # is missing, builds, and runs each test stage in turn.
 set -euo pipefail

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Numbers as the short texts that hosts show for parameters, for every
 // plug-in format: the effect core and the VST base class both write their
 // value texts with these.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The editor interface, as far as the dispatchers forward to it.
 //
 // This module never attaches an editor (hosts show the parameters through

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "AudioEffect.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // AudioEffect: the root of the effect class hierarchy.
 //
 // It owns the plug-in record that the host holds, turns every call the host

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // AudioEffectX: the extended part of the VST 2.4 interface (dispatcher
 // opcodes 25 to 79), with a default answer for every operation so that an
 // effect overrides only what it needs, the flag setters of the extended

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The effect's side of the entry point: makes one QOVKelvorn.
 #include <new>
 

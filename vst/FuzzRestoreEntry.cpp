@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Fuzz build only: the module's extra entry that brings an instance back to
 // the state it had when the entry point made it, in its own memory, so that
 // the fuzzer need not construct a new instance for every input. Called on

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The host-service wrappers of AudioEffectX: each sends one host-callback
 // request and hands the host's answer back in the type its caller expects.
 // Without a host callback none of them sends anything; each then gives a

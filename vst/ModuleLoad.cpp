@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The module's load notification: keeps this module's instance handle.
 //
 // On Windows the runtime's start-up code calls DllMain for every reason

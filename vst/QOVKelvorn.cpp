@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "QOVKelvorn.h"
 
 #include "KelvornConstants.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // QOVKelvorn: the effect as a VST 2.4 plug-in. The VST record talks to this
 // class; it answers the host's requests in the VST way and forwards
 // everything the effect is to its KelvornCore.

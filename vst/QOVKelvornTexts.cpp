@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // What VST hosts show for the effect without an editor: parameter names,
 // unit labels, value texts, program names and the plug-in's identity, in the
 // byte rules of the VST texts. Host's main thread.

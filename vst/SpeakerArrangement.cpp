@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The speaker-arrangement tools of AudioEffectX. An arrangement is a header
 // followed by numChannels speaker records, so its size depends on the count.
 #include <cstddef>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The module's entry point: one function exported under the two names that
 // hosts look for, VSTPluginMain and main.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The VST 2.4 binary interface as the host sees it: the plug-in record, the
 // entry and callback types, the opcodes and flag values this module uses.
 //

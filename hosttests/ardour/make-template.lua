@@ -1,3 +1,4 @@
+-- SPDX-License-Identifier: ISC
 -- Records a few seconds of silence into a stereo track of a new 48 kHz
 -- session: Ardour's Lua cannot import audio, so later runs copy this
 -- session and overwrite the two recorded take files with their input.

@@ -1,3 +1,4 @@
+-- SPDX-License-Identifier: ISC
 -- Reopens a saved session and reports the plug-in's parameter values as the
 -- session recalled them. Usage: ardour7-lua recall.lua SESSION_DIR SESSION_NAME
 local dir, name = arg[1], arg[2]

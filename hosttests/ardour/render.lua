@@ -1,3 +1,4 @@
+-- SPDX-License-Identifier: ISC
 -- Opens a copy of the template session, inserts the plug-in on the stereo
 -- track, selects a program, sets parameters by index and exports, all in
 -- this one process: a plug-in that fails to load in a later run would be

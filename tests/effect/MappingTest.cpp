@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The mappings from normalized values to gains, pitch factors, angles and
 // delays, including every kind of float a host may send.
 #include <gtest/gtest.h>

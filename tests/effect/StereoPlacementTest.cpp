@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Spreading one reflection over left and right by its position.
 #include <gtest/gtest.h>
 

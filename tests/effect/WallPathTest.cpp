@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // One wall on its own, with a small delay line and values and a pitch stage
 // of the test's choosing: where a block lands, what the gain and the pitch
 // stage do to it, and what peekAdd, read and clear leave behind.

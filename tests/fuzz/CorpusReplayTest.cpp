@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Replays the fuzzer's seed sessions and every session that once broke the
 // plug-in, with the same checks the fuzzer makes, in the normal test run.
 #include <gtest/gtest.h>

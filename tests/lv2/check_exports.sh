@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: ISC
 # Fails unless the LV2 binary's dynamic symbol table defines exactly lv2_descriptor.
 set -eu
 defined=$(nm -D --defined-only "$1" | awk '{print $3}' | tr '\n' ' ')

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // render_checksums MODULE: loads a VST 2.4 module as a host does (dlopen or
 // LoadLibrary, then only the plug-in record), renders fixed signals through
 // it and prints one checksum of the float output bits per case. The same

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "RealtimeCheck.h"
 
 #include <dlfcn.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Counts what real-time code must never do, on the calling thread only:
 // heap allocations and releases (malloc, calloc, realloc, the aligned
 // variants, operator new and delete, all interposed by this test program

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Processing, parameter changes and program changes run on the host's audio
 // thread (or race with it) and must never allocate, lock or enter the
 // kernel. Every path is driven through the record: all programs, parameters

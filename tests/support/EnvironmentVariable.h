@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Setting and removing an environment variable in the running process, on
 // POSIX and on Windows (whose C library has no setenv). Tests and the fuzz
 // target use it for KELVORN_SIMD, which a pitch stage reads when it is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "PluginHost.h"
 
 #ifdef _WIN32

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Test support: loads a VST 2.4 module the way a host does (dlopen, the
 // entry point, then only the record) and records what the plug-in asks of
 // the host.

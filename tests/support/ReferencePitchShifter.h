@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // ReferencePitchShifter: the pitch stage written out step by step, with no
 // optimisation, so that the production stage can be proved bit-identical
 // to it. It keeps every rounding point of the design: double arithmetic

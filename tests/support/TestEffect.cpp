@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The factory of the test module.
 #include "TestEffect.h"
 

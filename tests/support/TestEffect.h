@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // A minimal effect for testing the host interface apart from the real
 // effect: two parameters, three programs, and counters of the notifications
 // the base classes deliver.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Hosts process on an audio thread while a user interface or automation
 // thread changes parameters and programs, and they run several instances on
 // several threads. Run under ThreadSanitizer in CI, where any unsynchronised

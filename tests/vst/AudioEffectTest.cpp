@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The base effect class as a host meets it: the record after construction,
 // the six entries, the base dispatcher's answers, the editor opcodes, closing,
 // the host calls 0 to 4 and the record's flag setters. Requests go through

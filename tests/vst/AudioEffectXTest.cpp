@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The extended dispatcher, resume's request for events, the flag setters and
 // editor forwarding, driven through the plug-in record as a host drives it.
 #include <gtest/gtest.h>

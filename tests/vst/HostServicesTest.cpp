@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The host-service wrappers: the request each one sends, the conversion of
 // the host's answer, and the answers without a host callback.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The entry point, driven as a host drives it: dlopen, look the entry up,
 // call it with a host callback.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // module_handle_probe DLL IMAGEBASE SYMBOL: loads the DLL and checks that its
 // hInstance variable (at address SYMBOL when the DLL sits at IMAGEBASE, both
 // as nm and objdump print them) holds the handle LoadLibrary returned, i.e.

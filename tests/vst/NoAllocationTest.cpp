@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Processing, parameter changes and program switches allocate nothing. This
 // executable links the effect directly and counts every heap request made
 // while counting is on (operator new in all its forms and the C allocator).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // A host that sends a text request without a buffer gets 0, and the effect's
 // text operations are never handed the null pointer.
 #include <gtest/gtest.h>

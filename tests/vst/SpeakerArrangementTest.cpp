@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The speaker-arrangement tools: blocks sized by their channel count,
 // bounded name copies, and matching one arrangement to another.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The texts hosts show for parameter values: the float and integer tables at
 // several length bounds, the decibel, hertz and millisecond texts through the
 // base class, and the guarantee that nothing is written past the bound.

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: ISC
 # Fails unless the module's dynamic symbol table defines exactly
 # VSTPluginMain and main, at the same address.
 set -eu

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: ISC
 # Fails unless the Windows module exports exactly VSTPluginMain and main, at
 # the same address, and imports nothing beyond KERNEL32.dll and msvcrt.dll
 # (the compiler's C++ runtime is linked in).

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: ISC
 # check_windows_module_handle.sh EMULATOR PROBE DLL: finds hInstance in the
 # DLL's symbol table and lets the probe check, under the emulator, that the
 # loaded DLL's hInstance holds its own module handle.

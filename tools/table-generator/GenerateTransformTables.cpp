@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Writes the C++ source of the pitch stage's sine and cosine values, computed
 // with this machine's C library: the Hann window of the largest frame and
 // the cosine and sine each transform stage's rotation recurrence starts from.
