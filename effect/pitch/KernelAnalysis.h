@@ -45,6 +45,7 @@ bool analyse(const SpectralWork& w) {
     for (std::int32_t k = 0; k < grouped; k += KW) {
         const vd x = V::widen(V::loadf(w.re + k));
         const vd y = V::widen(V::loadf(w.im + k));
+        // exact products, one rounded sum: fused or not alike
         V::storef(w.analysisMagnitude + k, V::narrow(2.0 * V::vsqrt(V::mulAdd(x, x, y * y))));
         const vl use = usable(x, y);
         const typename A::Reduction a = A::reduce(use ? y : V::splat(1.0), use ? x : V::splat(1.0));

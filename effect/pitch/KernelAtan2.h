@@ -35,7 +35,8 @@ struct Atan2 {
         const vi index = __builtin_convertvector(ratio * 8.0f + 0.5f, vi);
         const vd b = __builtin_convertvector(index, vd) * 0.125;
         // atan(low / high) = atan(b) + atan(u) with u = (a - b) / (1 + a b),
-        // a = low / high, in one division (b times a float is exact)
+        // a = low / high, in one division (b times a float is exact:
+        // docs/PITCH-KERNELS.md, "The reduction of atan2")
         return {V::atanEighths(index), (low - b * high) / (high + b * low)};  // |u| <= 1/16 and a little
     }
 

@@ -75,7 +75,8 @@ void synthesise(const SpectralWork& w) {
         const vd p = V::widen(reduced);
         vd s = V::loadd(sines + k);
         vd c = V::loadd(cosines + k);
-        // sin and cos of (signed) zero are exact: bins that receive nothing keep a zero phase
+        // sin and cos of (signed) zero are exact: bins that receive nothing keep a
+        // zero phase (docs/PITCH-KERNELS.md, "Zero phases")
         const vl zero = p == 0.0;
         s = zero ? p : s;
         c = zero ? V::splat(1.0) : c;

@@ -3,7 +3,19 @@
 // generic vectors of KW doubles (and KW floats, int32s, int64s): the types,
 // loads and stores, broadcasts, lane masks. A level's vocabulary (see
 // PitchKernelsSse2.cpp and its siblings) derives from one of these and adds
-// what needs the level's instructions.
+// what needs the level's instructions:
+//   widen(vf)           float to double, exact
+//   narrow(vd)          double to float, rounded to nearest
+//   mulAdd, mulSub      a * b + c and a * b - c, rounded once where the
+//                       level has fused multiply-adds, twice where it has
+//                       not: only where both give the same bits or an
+//                       error bound covers either (docs/PITCH-KERNELS.md,
+//                       "The general argument")
+//   vsqrt(vd)           square root, correctly rounded
+//   atanEighths(vi)     kAtanEighths[index] lane by lane, index 0..8,
+//                       assembled in registers (a vector written lane by
+//                       lane through memory and read back whole stalls)
+//   kInterleavedBlocks  blocks of butterflies run side by side
 //
 // Everything in the kernel headers has internal linkage: each level's file
 // compiles its own copy under its own target, and no copy compiled for a
@@ -65,7 +77,8 @@ struct KernelVectors : VectorWidth<KW> {
     using typename VectorWidth<KW>::vi;
     using typename VectorWidth<KW>::vl;
 
-    // x in every lane, as one broadcast (0 + x would also turn -0 into +0)
+    // x in every lane, as one broadcast (0 + x would also turn -0 into +0:
+    // docs/PITCH-KERNELS.md, "Broadcasts and the sign of zero")
     using VectorWidth<KW>::splat;
     // true when every lane of the mask is set, from the lanes' sign bits in
     // one instruction (taking the mask apart through memory stalls the loop)

@@ -1,6 +1,8 @@
 // Pitch-stage frame kernels for processors with AVX2 and FMA: four doubles per register.
 #include "PitchKernels.h"
 
+#include "SpectralBins.h"
+
 // generic vectors wider than the baseline registers live only inside this file
 #pragma GCC diagnostic ignored "-Wpsabi"
 
@@ -11,6 +13,9 @@
 
 #include <immintrin.h>
 
+// Every kernel defined in this region takes its target; the headers above,
+// the standard ones and the per-bin fallback's, keep the baseline's
+// (docs/PITCH-KERNELS.md, "Targets and linkage").
 // (clang has no push_options: the same target attribute is applied to every
 // function up to the matching pop)
 #if defined(__clang__)

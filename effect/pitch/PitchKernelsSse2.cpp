@@ -5,6 +5,8 @@
 // generic vectors into branches lane by lane).
 #include "PitchKernels.h"
 
+#include "SpectralBins.h"
+
 // generic vectors wider than the baseline registers live only inside this file
 #pragma GCC diagnostic ignored "-Wpsabi"
 
@@ -13,6 +15,8 @@
 
 #include <emmintrin.h>
 
+// (after the other headers, as in the other levels' files: docs/PITCH-KERNELS.md,
+// "Targets and linkage")
 #include "KernelTable.h"
 
 namespace {
