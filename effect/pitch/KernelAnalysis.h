@@ -64,7 +64,8 @@ bool analyse(const SpectralWork& w) {
         const vf previousF = V::loadf(w.previousPhase + k);
         const vd kd = V::laneIndex(k);
         const typename PhaseChain<V>::Result c = PhaseChain<V>::compute(
-            V::loadd(phases + k), V::widen(previousF), kd * w.expected, kd * w.binWidth, frequencyScale, frequencyMargin);
+            V::loadd(phases + k), V::widen(previousF), kd * w.expected, kd * w.binWidth, frequencyScale,
+            frequencyMargin);
         V::storef(w.previousPhase + k, c.previous);
         V::storef(w.analysisFrequency + k, c.frequency);
         if (V::allSet(c.decided)) continue;

@@ -4,10 +4,10 @@
 // the per-bin kernels (the same but where the baseline runs the bins at its
 // registers' own width).
 //
-// A level's file includes this inside its target region, after the
-// standard headers (which must keep the baseline target): the kernels take
-// the target of their definitions wherever they are instantiated. The table
-// is a constant, no code of that target.
+// A level's file includes this inside its target region, after every other
+// header (which must keep the baseline target): the kernels take the target
+// of their definitions wherever they are instantiated. The table is a
+// constant, no code of that target.
 #pragma once
 
 #include "KernelAnalysis.h"

@@ -29,7 +29,9 @@ inline void transformPass(const SpectralWork& w, std::int32_t span, const float*
         for (; block + (kBlocks - 1) * blockSize < n; block += kBlocks * blockSize) {
             B::template group<Stages, RealOutput, kBlocks>(re + block, im + block, span, blockSize, t);
         }
-        for (; block < n; block += blockSize) B::template group<Stages, RealOutput>(re + block, im + block, span, blockSize, t);
+        for (; block < n; block += blockSize) {
+            B::template group<Stages, RealOutput>(re + block, im + block, span, blockSize, t);
+        }
     }
 }
 

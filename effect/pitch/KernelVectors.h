@@ -29,6 +29,7 @@
 
 namespace {
 
+// The types of one width, and what the width decides of the operations.
 template <int KW>
 struct VectorWidth;
 
