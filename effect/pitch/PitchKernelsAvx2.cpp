@@ -6,7 +6,6 @@
 // generic vectors wider than the baseline registers live only inside this file
 #pragma GCC diagnostic ignored "-Wpsabi"
 
-#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -14,6 +13,9 @@
 
 #include <immintrin.h>
 
+// Every kernel defined in this region takes its target; the headers above,
+// the standard ones and the per-bin fallback's, keep the baseline's
+// (docs/PITCH-KERNELS.md, "Targets and linkage").
 // (clang has no push_options: the same target attribute is applied to every
 // function up to the matching pop)
 #if defined(__clang__)
@@ -23,26 +25,24 @@
 #pragma GCC target("avx2,fma")
 #endif
 
-#define KW 4
-#include "PitchKernels.inc"
+#include "KernelTable.h"
 
 namespace {
-inline vd mulAdd(vd a, vd b, vd c) { return (vd)_mm256_fmadd_pd((__m256d)a, (__m256d)b, (__m256d)c); }
-inline vd mulSub(vd a, vd b, vd c) { return (vd)_mm256_fmsub_pd((__m256d)a, (__m256d)b, (__m256d)c); }
-inline vd vsqrt(vd x) {
-    return (vd)_mm256_sqrt_pd((__m256d)x);
-}
-inline vd widen(vf v) {
-    return (vd)_mm256_cvtps_pd((__m128)v);
-}
-inline vd atanEighths(vi index) {
-    // (the masked form: the plain one trips GCC's uninitialised-value warning)
-    const __m256d all = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
-    return (vd)_mm256_mask_i32gather_pd(_mm256_setzero_pd(), kAtanEighths, (__m128i)index, all, 8);
-}
-inline vf narrow(vd v) {
-    return (vf)_mm256_cvtpd_ps((__m256d)v);
-}
+
+struct Avx2 : KernelVectors<4> {
+    static constexpr int kInterleavedBlocks = 2;
+    static vd mulAdd(vd a, vd b, vd c) { return (vd)_mm256_fmadd_pd((__m256d)a, (__m256d)b, (__m256d)c); }
+    static vd mulSub(vd a, vd b, vd c) { return (vd)_mm256_fmsub_pd((__m256d)a, (__m256d)b, (__m256d)c); }
+    static vd vsqrt(vd x) { return (vd)_mm256_sqrt_pd((__m256d)x); }
+    static vd widen(vf v) { return (vd)_mm256_cvtps_pd((__m128)v); }
+    static vf narrow(vd v) { return (vf)_mm256_cvtpd_ps((__m256d)v); }
+    static vd atanEighths(vi index) {
+        // (the masked form: the plain one trips GCC's uninitialised-value warning)
+        const __m256d all = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
+        return (vd)_mm256_mask_i32gather_pd(_mm256_setzero_pd(), kAtanEighths, (__m128i)index, all, 8);
+    }
+};
+
 }  // namespace
 
 #if defined(__clang__)
@@ -51,10 +51,7 @@ inline vf narrow(vd v) {
 #pragma GCC pop_options
 #endif
 
-PitchKernels pitchKernelsAvx2() {
-    return {KW,          forwardTransform, analyse,     synthesise,  inverseTransform,
-            overlapAdd,  atan2Values,      sinCosValues, phaseChainValues, kApproxBound};
-}
+PitchKernels pitchKernelsAvx2() { return kKernelTable<Avx2>; }
 
 #else
 

@@ -6,7 +6,6 @@
 // generic vectors wider than the baseline registers live only inside this file
 #pragma GCC diagnostic ignored "-Wpsabi"
 
-#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -14,6 +13,9 @@
 
 #include <immintrin.h>
 
+// Every kernel defined in this region takes its target; the headers above,
+// the standard ones and the per-bin fallback's, keep the baseline's
+// (docs/PITCH-KERNELS.md, "Targets and linkage").
 // (clang has no push_options: the same target attribute is applied to every
 // function up to the matching pop)
 #if defined(__clang__)
@@ -23,27 +25,25 @@
 #pragma GCC target("avx512f,avx512vl,avx512dq,avx2,fma")
 #endif
 
-#define KW 8
-#include "PitchKernels.inc"
+#include "KernelTable.h"
 
 namespace {
-inline vd mulAdd(vd a, vd b, vd c) { return (vd)_mm512_fmadd_pd((__m512d)a, (__m512d)b, (__m512d)c); }
-inline vd mulSub(vd a, vd b, vd c) { return (vd)_mm512_fmsub_pd((__m512d)a, (__m512d)b, (__m512d)c); }
-inline vd vsqrt(vd x) {
-    return (vd)_mm512_maskz_sqrt_pd(0xff, (__m512d)x);
-}
-inline vd widen(vf v) {
-    return (vd)_mm512_maskz_cvtps_pd(0xff, (__m256)v);
-}
-inline vd atanEighths(vi index) {
-    // entries 0..7 in one register, 8 in the other: one two-register permute
-    const __m512d low = _mm512_loadu_pd(kAtanEighths);
-    const __m512d high = _mm512_set1_pd(kAtanEighths[8]);
-    return (vd)_mm512_permutex2var_pd(low, _mm512_maskz_cvtepi32_epi64(0xff, (__m256i)index), high);
-}
-inline vf narrow(vd v) {
-    return (vf)_mm512_maskz_cvtpd_ps(0xff, (__m512d)v);
-}
+
+struct Avx512 : KernelVectors<8> {
+    static constexpr int kInterleavedBlocks = 2;
+    static vd mulAdd(vd a, vd b, vd c) { return (vd)_mm512_fmadd_pd((__m512d)a, (__m512d)b, (__m512d)c); }
+    static vd mulSub(vd a, vd b, vd c) { return (vd)_mm512_fmsub_pd((__m512d)a, (__m512d)b, (__m512d)c); }
+    static vd vsqrt(vd x) { return (vd)_mm512_maskz_sqrt_pd(0xff, (__m512d)x); }
+    static vd widen(vf v) { return (vd)_mm512_maskz_cvtps_pd(0xff, (__m256)v); }
+    static vf narrow(vd v) { return (vf)_mm512_maskz_cvtpd_ps(0xff, (__m512d)v); }
+    static vd atanEighths(vi index) {
+        // entries 0..7 in one register, 8 in the other: one two-register permute
+        const __m512d low = _mm512_loadu_pd(kAtanEighths);
+        const __m512d high = _mm512_set1_pd(kAtanEighths[8]);
+        return (vd)_mm512_permutex2var_pd(low, _mm512_maskz_cvtepi32_epi64(0xff, (__m256i)index), high);
+    }
+};
+
 }  // namespace
 
 #if defined(__clang__)
@@ -52,10 +52,7 @@ inline vf narrow(vd v) {
 #pragma GCC pop_options
 #endif
 
-PitchKernels pitchKernelsAvx512() {
-    return {KW,          forwardTransform, analyse,     synthesise,  inverseTransform,
-            overlapAdd,  atan2Values,      sinCosValues, phaseChainValues, kApproxBound};
-}
+PitchKernels pitchKernelsAvx512() { return kKernelTable<Avx512>; }
 
 #else
 

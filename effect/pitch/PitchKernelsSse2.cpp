@@ -10,71 +10,44 @@
 // generic vectors wider than the baseline registers live only inside this file
 #pragma GCC diagnostic ignored "-Wpsabi"
 
-#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
 #include <emmintrin.h>
 
-namespace wide {
-#define KW 4
-#define PITCH_KERNELS_TRANSFORM_ONLY
-// sixteen registers of two doubles: one block of butterflies fills them
-#define PITCH_KERNELS_INTERLEAVED_BLOCKS 1
-#include "PitchKernels.inc"
-#undef PITCH_KERNELS_INTERLEAVED_BLOCKS
-#undef PITCH_KERNELS_TRANSFORM_ONLY
-#undef KW
+// (after the other headers, as in the other levels' files: docs/PITCH-KERNELS.md,
+// "Targets and linkage")
+#include "KernelTable.h"
 
 namespace {
-inline vd mulAdd(vd a, vd b, vd c) { return a * b + c; }
-inline vd mulSub(vd a, vd b, vd c) { return a * b - c; }
-inline vd widen(vf v) {
-    return __builtin_convertvector(v, vd);
-}
-inline vf narrow(vd v) {
-    return __builtin_convertvector(v, vf);
-}
+
+// Four doubles as two registers, no fused multiply-add.
+struct Sse2Wide : KernelVectors<4> {
+    // sixteen registers of two doubles: one block of butterflies fills them
+    static constexpr int kInterleavedBlocks = 1;
+    static vd mulAdd(vd a, vd b, vd c) { return a * b + c; }
+    static vd mulSub(vd a, vd b, vd c) { return a * b - c; }
+    static vd widen(vf v) { return __builtin_convertvector(v, vd); }
+    static vf narrow(vd v) { return __builtin_convertvector(v, vf); }
+};
+
+// The registers' own two doubles.
+struct Sse2Bins : KernelVectors<2> {
+    static vd mulAdd(vd a, vd b, vd c) { return a * b + c; }
+    static vd vsqrt(vd x) { return (vd)_mm_sqrt_pd((__m128d)x); }
+    static vd widen(vf v) {
+        // two floats as the low half of a register, widened in one
+        // instruction (the generic conversion widens them one by one)
+        double pair;
+        std::memcpy(&pair, &v, sizeof pair);
+        return (vd)_mm_cvtps_pd(_mm_castpd_ps(_mm_set_sd(pair)));
+    }
+    static vf narrow(vd v) { return __builtin_convertvector(v, vf); }
+    static vd atanEighths(vi index) {
+        return (vd)_mm_loadh_pd(_mm_load_sd(kAtanEighths + index[0]), kAtanEighths + index[1]);
+    }
+};
+
 }  // namespace
-}  // namespace wide
 
-namespace native {
-#define KW 2
-#define PITCH_KERNELS_BINS_ONLY
-#include "PitchKernels.inc"
-#undef PITCH_KERNELS_BINS_ONLY
-#undef KW
-
-namespace {
-inline vd mulAdd(vd a, vd b, vd c) { return a * b + c; }
-inline vd vsqrt(vd x) {
-    return (vd)_mm_sqrt_pd((__m128d)x);
-}
-inline vd widen(vf v) {
-    // two floats as the low half of a register, widened in one instruction
-    // (the generic conversion widens them one by one)
-    double pair;
-    std::memcpy(&pair, &v, sizeof pair);
-    return (vd)_mm_cvtps_pd(_mm_castpd_ps(_mm_set_sd(pair)));
-}
-inline vf narrow(vd v) {
-    return __builtin_convertvector(v, vf);
-}
-inline vd atanEighths(vi index) {
-    return (vd)_mm_loadh_pd(_mm_load_sd(kAtanEighths + index[0]), kAtanEighths + index[1]);
-}
-}  // namespace
-}  // namespace native
-
-PitchKernels pitchKernelsSse2() {
-    return {4,
-            wide::forwardTransform,
-            native::analyse,
-            native::synthesise,
-            wide::inverseTransform,
-            wide::overlapAdd,
-            native::atan2Values,
-            native::sinCosValues,
-            native::phaseChainValues,
-            native::kApproxBound};
-}
+PitchKernels pitchKernelsSse2() { return kKernelTable<Sse2Wide, Sse2Bins>; }

@@ -1,0 +1,80 @@
+// SPDX-License-Identifier: ISC
+// KernelAnalysis: magnitudes, true frequencies and previous phases of bins
+// 0..half, KW bins at once; every bin the approximations cannot decide is
+// redone by SpectralBins (docs/PITCH-KERNELS.md, "The analysis").
+#pragma once
+
+#include "KernelAtan2.h"
+#include "KernelConstants.h"
+#include "KernelPhaseChain.h"
+#include "KernelVectors.h"
+#include "SpectralBins.h"
+#include "SpectralWork.h"
+
+#include <cstdint>
+
+namespace {
+
+// Two passes, so that the out-of-order window holds several groups of bins
+// rather than one long dependency chain: the phases first (kept as doubles
+// in the transform's work space, free until the inverse transform), then the
+// phase differences and frequencies, once, for the low end of the phase's
+// bound, and checked against the margins for the whole bound. An
+// undecidable phase is kept as NaN, which no later check lets through.
+template <class V>
+bool analyse(const SpectralWork& w) {
+    constexpr int KW = V::kw;
+    using vd = typename V::vd;
+    using vf = typename V::vf;
+    using vl = typename V::vl;
+    using A = Atan2<V>;
+    bool finite = true;
+    const std::int32_t bins = w.half + 1;
+    // the margins hold for frames up to the limit and a positive bin width
+    // that cannot overflow; otherwise every bin takes the exact path
+    const bool marginsHold = w.n <= kMarginFrameLimit && w.binWidth > 0.0 && w.binWidth < 1e30;
+    const std::int32_t grouped = marginsHold ? bins / KW * KW : 0;  // at most half: fits n floats as doubles
+    const vd frequencyScale = V::splat(kSixteenOverPi * w.binWidth);
+    const vd frequencyMargin = V::splat(kFrequencyMargin * w.binWidth);
+    double* phases = reinterpret_cast<double*>(w.rowRe);
+    double* reduced = reinterpret_cast<double*>(w.rowIm);
+    // zeros (signed), infinities and NaN go to the exact path
+    const auto usable = [](vd x, vd y) -> vl {
+        return (x != 0.0) & (y != 0.0) & (V::vabs(x) < 1e300) & (V::vabs(y) < 1e300);
+    };
+    for (std::int32_t k = 0; k < grouped; k += KW) {
+        const vd x = V::widen(V::loadf(w.re + k));
+        const vd y = V::widen(V::loadf(w.im + k));
+        // exact products, one rounded sum: fused or not alike
+        V::storef(w.analysisMagnitude + k, V::narrow(2.0 * V::vsqrt(V::mulAdd(x, x, y * y))));
+        const vl use = usable(x, y);
+        const typename A::Reduction a = A::reduce(use ? y : V::splat(1.0), use ? x : V::splat(1.0));
+        V::stored(phases + k, a.table);
+        V::stored(reduced + k, a.u);
+    }
+    for (std::int32_t k = 0; k < grouped; k += KW) {
+        const vd x = V::widen(V::loadf(w.re + k));
+        const vd y = V::widen(V::loadf(w.im + k));
+        const vl use = usable(x, y);
+        const vd phase =
+            A::finish({V::loadd(phases + k), V::loadd(reduced + k)}, use ? y : V::splat(1.0), use ? x : V::splat(1.0));
+        V::stored(phases + k, use ? phase - kApproxBound : V::splat(__builtin_nan("")));
+    }
+    for (std::int32_t k = 0; k < grouped; k += KW) {
+        const vf previousF = V::loadf(w.previousPhase + k);
+        const vd kd = V::laneIndex(k);
+        const typename PhaseChain<V>::Result c = PhaseChain<V>::compute(
+            V::loadd(phases + k), V::widen(previousF), kd * w.expected, kd * w.binWidth, frequencyScale,
+            frequencyMargin);
+        V::storef(w.previousPhase + k, c.previous);
+        V::storef(w.analysisFrequency + k, c.frequency);
+        if (V::allSet(c.decided)) continue;
+        for (int l = 0; l < KW; ++l) {
+            if (!c.decided[l]) finite = analyseBin(w, k + l, previousF[l]) && finite;
+        }
+    }
+    for (std::int32_t k = grouped; k < bins; ++k) finite = analyseBin(w, k, w.previousPhase[k]) && finite;
+    return finite;
+}
+
+}  // namespace
