@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The floor of the pitch stage's transform: its bit-exact radix-2 butterfly
 // alone, per kernel level, on values that stay in the L1 cache (1024
 // complex floats, 8 KiB), in nanoseconds per lane-butterfly. Per lane, as

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Cost of the effect's processing as a host sees it, as a realtime factor:
 // seconds of 44.1 kHz stereo audio processed per second of CPU time.
 //

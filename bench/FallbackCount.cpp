@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // fallback_count [SECONDS]: how often the pitch stage's kernels hand a bin to
 // the exact per-bin routines (SpectralBins, which call the C library's
 // atan2, sin, cos and remainder), over a long render of each named program

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // LevelBenchmarks: what the benchmarks of the kernel levels share: the
 // levels, one benchmark per level (skipped with an error where this
 // processor lacks the instructions), and a "min" statistic beside the mean,

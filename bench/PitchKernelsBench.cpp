@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The steps of one pitch-stage frame, timed one by one: per kernel level,
 // frames of 8192 samples of noise at 44.1 kHz shifted by 1.4, as the stage
 // runs them, with the microseconds per frame (wall clock around each call)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The pitch stage against its step-by-step reference, side by side in one
 // run: nanoseconds per frame (256 samples at the effect's frame size of
 // 8192), the realtime factor (seconds of 44.1 kHz audio per CPU second),

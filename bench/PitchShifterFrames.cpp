@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Runs a fixed number of frames through one pitch stage, for instruction
 // counts under callgrind (noise-free, unlike timings):
 //

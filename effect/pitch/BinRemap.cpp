@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "BinRemap.h"
 
 void remapBins(float factor, std::int32_t half, const float* analysisMagnitude,

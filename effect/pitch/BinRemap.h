@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // remapBins: moves analysed bins 0..half to the synthesis bins of a pitch
 // factor. Source bin k lands on bin trunc(k * factor); bins landing above
 // half are dropped; where several land on one bin their magnitudes add up

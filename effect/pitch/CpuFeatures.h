@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // CpuFeatures: which vector instruction sets the running processor offers.
 // The pitch stage picks its kernels from this once, at construction; every
 // level gives bit-identical results, only the speed differs.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // wrapPhase: brings a phase difference into -pi..pi by removing an even
 // multiple of pi, as the analysis of the pitch stage needs it.
 //

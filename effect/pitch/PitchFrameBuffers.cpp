@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "PitchFrameBuffers.h"
 
 #include <cstring>

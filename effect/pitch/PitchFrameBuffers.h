@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // PitchFrameBuffers: the arrays a pitch stage keeps from frame to frame and
 // works in, with the tables of its frame size, laid out once: the kernels'
 // speed depends on the arrays' distances from each other, so the stage and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "PitchKernels.h"
 
 PitchKernels pitchKernelsFor(SimdLevel level) {

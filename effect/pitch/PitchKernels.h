@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // PitchKernels: the vectorised steps of one pitch-stage frame, one set per
 // instruction-set level. Every set gives bit for bit what the step-by-step
 // arithmetic gives: the same double operations in the same order (no fused

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Pitch-stage frame kernels for processors with AVX2 and FMA: four doubles per register.
 #include "PitchKernels.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Pitch-stage frame kernels for the baseline of every x86-64 processor (and
 // of the 32-bit build). The transform works on four doubles as two SSE2
 // registers; the per-bin kernels, full of comparisons and selects, work at

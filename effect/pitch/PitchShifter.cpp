@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "PitchShifter.h"
 
 #include "BinRemap.h"

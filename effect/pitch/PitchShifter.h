@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // PitchShifter: phase-vocoder pitch shifting of a sample stream.
 //
 // Samples pass through an input FIFO; every frameSize / 32 samples the last

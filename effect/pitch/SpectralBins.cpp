@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "SpectralBins.h"
 
 #include "PhaseWrap.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // SpectralBins: the analysis and synthesis of one bin, with the standard
 // library's atan2, sin, cos and remainder. The vectorised kernels use these
 // for every bin their approximations cannot decide, so that each bin gives

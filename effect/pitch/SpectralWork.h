@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // SpectralWork: what one frame of the pitch stage works on, handed to the
 // frame kernels (vectorised, one set per instruction-set level) and to the
 // exact per-bin steps they fall back on. Pointers into the stage's arrays.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "TransformTables.h"
 
 // Generated at build time (cmake/TransformTableValues.cmake):

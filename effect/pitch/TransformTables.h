@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // TransformTables: the values the pitch stage would otherwise recompute in
 // every frame, stored once: the Hann window of the current frame size and
 // the twiddle factors of every transform stage, each exactly as the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The step-by-step transform of the reference, the one copy of the routine:
 // the production stage computes the same butterflies in its own kernels.
 #include "PitchSignals.h"

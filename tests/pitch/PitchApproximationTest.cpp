@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The kernels keep a bin only where both ends of their error bound give
 // the same bits, so the bound must truly hold: the approximations of atan2,
 // sin and cos, on every level this processor runs, stay far inside it

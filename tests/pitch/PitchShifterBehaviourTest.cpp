@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Behaviour of the pitch stage as a caller sees it. Each case runs on the
 // production stage and on the step-by-step reference, so that both are
 // held to the same claims.

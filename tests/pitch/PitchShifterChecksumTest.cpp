@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Minutes of signal through the pitch stage at every instruction-set level,
 // compared with checksums of the Linux build's output bits. On Linux the
 // identity tests prove these outputs equal the step-by-step reference's; a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The production stage must give the reference's output bit for bit, on
 // long streams, however the stream is cut into calls and whoever calls.
 #include "PitchShifter.h"

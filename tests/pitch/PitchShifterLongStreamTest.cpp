@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The accumulated synthesis phase is reduced at every frame, so however
 // long the stage runs, a tone keeps its level and its (shifted) frequency.
 // Unreduced float phases lose a tone within minutes. Minutes of audio:

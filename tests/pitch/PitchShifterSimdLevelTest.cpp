@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Every instruction-set level this processor can run gives the reference's
 // bits; levels it cannot run are skipped (and named in the output).
 #include "CpuFeatures.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Test signals and helpers shared by the pitch stage tests.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The pitch stage's tables hold the same bits in every build: a checksum of
 // each is printed and compared with the values the Linux build has always
 // had (a Windows build, whose C library rounds some sines and cosines
