@@ -18,8 +18,8 @@
 struct EffectProgram {
     // The defaults of the parameter table, named "Default".
     EffectProgram() : name{'D', 'e', 'f', 'a', 'u', 'l', 't'} {
-        for (std::int32_t i = 0; i < kNumParams; ++i)
-            values[i].store(kParameters[i].defaultValue, std::memory_order_relaxed);
+        for (std::int32_t i = 0; i < kelvorn::kNumParams; ++i)
+            values[i].store(kelvorn::kParameters[i].defaultValue, std::memory_order_relaxed);
     }
 
     // Any thread: the stored value of parameter `index` (0..kNumParams-1).
@@ -33,7 +33,7 @@ struct EffectProgram {
         for (; i < sizeof name; ++i) name[i] = 0;
     }
 
-    std::atomic<float> values[kNumParams];
+    std::atomic<float> values[kelvorn::kNumParams];
     // Up to 24 characters, the rest zero; a 24-character name has no terminator.
     char name[kelvorn::kProgramNameLength];
 };

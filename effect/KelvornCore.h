@@ -110,7 +110,7 @@ private:
 
     std::unique_ptr<EffectProgram[]> programs;
     std::atomic<std::int32_t> currentProgram{0};
-    std::atomic<float> liveValues[kNumParams];
+    std::atomic<float> liveValues[kelvorn::kNumParams];
 
     // Work blocks of kMaxPieceLength frames each: no piece is longer.
     std::unique_ptr<float[]> wall1Out;   // wall 1's reflection of the piece
@@ -130,7 +130,8 @@ private:
 
 template <typename Show>
 void KelvornCore::showValue(std::int32_t index, float sampleRate, Show&& show) const {
-    switch (kParameters[index].display) {
+    using kelvorn::ParameterDisplay;
+    switch (kelvorn::kParameters[index].display) {
         case ParameterDisplay::DryDecibels:
         case ParameterDisplay::GainDecibels:
             show.decibels(shownNumber(index, sampleRate));

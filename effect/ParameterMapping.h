@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <cstdint>
 
+namespace kelvorn {
+
 // NaN compares unequal to itself; it counts as 0 in every mapping.
 inline float numberOrZero(float value) { return value != value ? 0.0f : value; }
 
@@ -64,3 +66,5 @@ inline float angleDegrees(float value) {
 inline float samplesToMs(std::int32_t samples, float sampleRate) {
     return static_cast<float>(static_cast<double>(samples) * 1000.0 / static_cast<double>(sampleRate));
 }
+
+}  // namespace kelvorn

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string_view>
 
+namespace kelvorn {
+
 enum EffectParameter : std::int32_t {
     kInMix = 0,
     kAngle,
@@ -68,3 +70,5 @@ static_assert(std::string_view(kParameters[kW2Pitch].name) == "W2Pitch");
 constexpr bool isParameterIndex(std::int32_t index) {
     return static_cast<std::uint32_t>(index) < static_cast<std::uint32_t>(kNumParams);
 }
+
+}  // namespace kelvorn

@@ -9,6 +9,8 @@
 
 #include "ParameterTable.h"
 
+namespace kelvorn {
+
 struct NamedProgram {
     const char* name;
     float values[kNumParams];  // in parameter order
@@ -36,3 +38,5 @@ inline constexpr std::int32_t kNumNamedPrograms = static_cast<std::int32_t>(std:
 
 // The prefix of the unnamed programs' names ("Extra 1" is program 5).
 inline constexpr char kExtraProgramPrefix[] = "Extra";
+
+}  // namespace kelvorn

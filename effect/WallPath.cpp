@@ -10,6 +10,8 @@
 #include "ParameterMapping.h"
 #include "PitchShifter.h"
 
+using namespace kelvorn;
+
 namespace {
 
 // A NaN or an infinity in a delay line would sound for ever; 0.0 instead.

@@ -10,6 +10,8 @@
 #include "ParameterMapping.h"
 #include "ParameterTable.h"
 
+using namespace kelvorn;
+
 namespace {
 
 using kelvorn::kCapacity;

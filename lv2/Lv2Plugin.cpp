@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+using namespace kelvorn;
+
 Lv2Plugin::Lv2Plugin() {
     for (auto& block : aside) block = std::make_unique<float[]>(kAsideLength);
 }

@@ -47,6 +47,6 @@ private:
     KelvornCore core;
     const float* inputs[2] = {nullptr, nullptr};
     float* outputs[2] = {nullptr, nullptr};
-    const float* controls[kNumParams] = {};
+    const float* controls[kelvorn::kNumParams] = {};
     std::unique_ptr<float[]> aside[2];
 };

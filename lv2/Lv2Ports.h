@@ -12,7 +12,7 @@
 namespace lv2port {
 
 enum : std::uint32_t { kInLeft = 0, kInRight, kOutLeft, kOutRight, kFirstControl };
-inline constexpr std::uint32_t kCount = kFirstControl + static_cast<std::uint32_t>(kNumParams);
+inline constexpr std::uint32_t kCount = kFirstControl + static_cast<std::uint32_t>(kelvorn::kNumParams);
 
 struct AudioPort {
     const char* symbol;

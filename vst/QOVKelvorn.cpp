@@ -4,6 +4,8 @@
 #include "KelvornConstants.h"
 #include "ProductIdentity.h"
 
+using namespace kelvorn;
+
 QOVKelvorn::QOVKelvorn(audioMasterCallback audioMaster)
     : AudioEffectX(audioMaster, kelvorn::kNumPrograms, kNumParams) {
     canProcessReplacing();

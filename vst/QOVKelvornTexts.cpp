@@ -10,6 +10,8 @@
 #include "ProductIdentity.h"
 #include "QOVKelvorn.h"
 
+using namespace kelvorn;
+
 namespace {
 
 constexpr VstInt32 kTextLength = kelvorn::kParameterTextLength;

@@ -18,6 +18,8 @@
 #include "ParameterMapping.h"
 #include "ParameterTable.h"
 
+using namespace kelvorn;
+
 namespace {
 
 #ifdef KELVORN_SHORT_STREAMS

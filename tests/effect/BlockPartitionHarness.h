@@ -12,6 +12,8 @@
 
 namespace partition {
 
+using namespace kelvorn;
+
 struct Settings {
     std::string label;
     std::int32_t program;

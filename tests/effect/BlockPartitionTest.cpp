@@ -5,6 +5,8 @@
 // compares every output bit with the partition into blocks of 512.
 #include "BlockPartitionHarness.h"
 
+using namespace kelvorn;
+
 namespace {
 
 using namespace partition;

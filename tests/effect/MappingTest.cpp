@@ -7,6 +7,8 @@
 
 #include "ParameterMapping.h"
 
+using namespace kelvorn;
+
 namespace {
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();

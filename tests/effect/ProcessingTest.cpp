@@ -12,6 +12,8 @@
 
 #include "CoreHarness.h"
 
+using namespace kelvorn;
+
 namespace {
 
 constexpr std::size_t kD = 33075;        // default delay of both walls

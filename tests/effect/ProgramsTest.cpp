@@ -10,6 +10,8 @@
 #include "CoreHarness.h"
 #include "ProgramTable.h"
 
+using namespace kelvorn;
+
 namespace {
 
 using Programs = CoreHarness;

@@ -17,6 +17,8 @@
 #include "PitchShifter.h"
 #include "WallPath.h"
 
+using namespace kelvorn;
+
 namespace {
 
 constexpr std::int32_t kSmall = 100;  // a delay line of 100 frames: offsets 0..50

@@ -22,6 +22,8 @@
 #include "PluginHost.h"
 #include "ProgramTable.h"
 
+using namespace kelvorn;
+
 namespace {
 
 using Signal = std::vector<float>;

@@ -12,6 +12,8 @@
 #include "Lv2Ports.h"
 #include "SilenceProperty.h"
 
+using namespace kelvorn;
+
 namespace {
 
 class Lv2Driver : public silence::Driver {

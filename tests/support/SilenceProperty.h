@@ -24,6 +24,8 @@
 
 namespace silence {
 
+using namespace kelvorn;
+
 inline constexpr std::int32_t kRate = 44100;
 
 // One instance of the effect, driven the way one of its hosts drives it.

@@ -6,6 +6,8 @@
 
 #include "ModuleHarness.h"
 
+using namespace kelvorn;
+
 namespace {
 
 constexpr std::size_t kEchoDelay = 37083;  // program 3, both walls

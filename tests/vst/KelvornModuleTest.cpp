@@ -13,6 +13,8 @@
 #include "ProgramTable.h"
 #include "SilenceProperty.h"
 
+using namespace kelvorn;
+
 namespace {
 
 using KelvornModule = ModuleHarness;

@@ -10,6 +10,8 @@
 #include "ModuleHarness.h"
 #include "QOVKelvorn.h"
 
+using namespace kelvorn;
+
 namespace {
 
 using Texts = ModuleHarness;
