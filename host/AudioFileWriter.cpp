@@ -165,8 +165,10 @@ OutputTarget resolveOutputTarget(const std::string& name) {
 }
 
 AudioFileWriter::AudioFileWriter(const OutputTarget& outputTarget, const OutputFormat& outputFormat, int channelCount,
-                                 int sampleRate, const TextTags& tags)
+                                 int sampleRate, const TextTags& tags, bool dither)
     : target(outputTarget), format(outputFormat), channels(channelCount) {
+    if (const int bits = format.pcmBits())
+        quantizer.emplace(bits, channels, dither && SampleQuantizer::dithersByDefault(bits));
     std::string pattern;
     if (target.stream) {
         const char* tmp = std::getenv("TMPDIR");
@@ -200,7 +202,7 @@ AudioFileWriter::AudioFileWriter(const OutputTarget& outputTarget, const OutputF
     SF_VIRTUAL_IO vio{vioLength, vioSeek, vioRead, vioWrite, vioTell};
     file = sf_open_virtual(&vio, SFM_WRITE, &info, &io);
     if (!file) fail(sf_strerror(nullptr));
-    sf_command(file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+    sf_command(file, SFC_SET_CLIPPING, nullptr, SF_TRUE);  // encodings converted by libsndfile itself
     sf_command(file, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
     for (const auto& [id, text] : tags) sf_set_string(file, id, text.c_str());
 }
@@ -226,7 +228,14 @@ void AudioFileWriter::write(const float* interleaved, std::size_t frames) {
         const float a = std::fabs(interleaved[i]);
         if (a > peakValue || std::isnan(a)) peakValue = std::isnan(a) ? INFINITY : a;
     }
-    const sf_count_t put = sf_writef_float(file, interleaved, static_cast<sf_count_t>(frames));
+    sf_count_t put = 0;
+    if (quantizer) {
+        words.resize(n);
+        quantizer->convert(interleaved, words.data(), frames);
+        put = sf_writef_int(file, words.data(), static_cast<sf_count_t>(frames));
+    } else {
+        put = sf_writef_float(file, interleaved, static_cast<sf_count_t>(frames));
+    }
     if (put != static_cast<sf_count_t>(frames) || io.error) fail(sf_strerror(file));
     written += put;
 }

@@ -7,8 +7,9 @@
 // - standard output ("-", /dev/stdout, /dev/fd/N), a FIFO or a character
 //   device: the temporary file is made in $TMPDIR and, once complete,
 //   copied into it (the formats need a seekable file while they are written).
-// Integer formats are clipped at full scale (libsndfile's clipping, not
-// wrap-around); float is written as is. No PEAK chunk (it holds a time
+// Linear PCM is converted here (SampleQuantizer: rounded to the nearest
+// value, clipped at full scale and counted, dithered if asked); float is
+// written as is. No PEAK chunk (it holds a time
 // stamp) and a fixed OGG stream serial number, so identical renders give
 // identical bytes. Tracks the peak so the caller can say how far over full
 // scale it went. Main thread only.
@@ -18,11 +19,13 @@
 
 #include <sys/types.h>
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "OutputFormat.h"
+#include "SampleQuantizer.h"
 #include "SignalSource.h"
 
 struct OutputTarget {
@@ -44,8 +47,10 @@ OutputTarget resolveOutputTarget(const std::string& name);
 class AudioFileWriter {
 public:
     // Throws HostError when the temporary file cannot be created.
+    // `dither`: TPDF dither where the format's word is shorter than a float's
+    // mantissa (SampleQuantizer::dithersByDefault).
     AudioFileWriter(const OutputTarget& target, const OutputFormat& format, int channels, int sampleRate,
-                    const TextTags& tags = {});
+                    const TextTags& tags = {}, bool dither = true);
     ~AudioFileWriter();  // without commit(): removes the temporary file
     AudioFileWriter(const AudioFileWriter&) = delete;
     AudioFileWriter& operator=(const AudioFileWriter&) = delete;
@@ -55,6 +60,8 @@ public:
     void commit();
 
     float peak() const { return peakValue; }
+    // Samples clipped at full scale (linear PCM only).
+    std::int64_t clippedSamples() const { return quantizer ? quantizer->clipped() : 0; }
     std::int64_t framesWritten() const { return written; }
 
     // libsndfile's virtual I/O over the temporary file; public for the callbacks.
@@ -73,6 +80,8 @@ private:
     int channels;
     Io io;
     SNDFILE* file = nullptr;
+    std::optional<SampleQuantizer> quantizer;  // for linear PCM
+    std::vector<std::int32_t> words;
     float peakValue = 0.0f;
     std::int64_t written = 0;
 };

@@ -80,6 +80,17 @@ bool OutputFormat::isInteger() const {
     }
 }
 
+int OutputFormat::pcmBits() const {
+    switch (format & SF_FORMAT_SUBMASK) {
+        case SF_FORMAT_PCM_S8:
+        case SF_FORMAT_PCM_U8: return 8;
+        case SF_FORMAT_PCM_16: return 16;
+        case SF_FORMAT_PCM_24: return 24;
+        case SF_FORMAT_PCM_32: return 32;
+        default: return 0;
+    }
+}
+
 bool OutputFormat::clipsWhenDecoded() const { return isInteger() || (format & SF_FORMAT_SUBMASK) == SF_FORMAT_VORBIS; }
 
 std::string OutputFormat::extension() const {

@@ -12,6 +12,7 @@ struct OutputFormat {
     int format = 0;  // libsndfile major format | subtype
     std::string description;
     bool isInteger() const;       // clipped at full scale when written
+    int pcmBits() const;          // the word length of linear PCM, 0 for any other encoding
     bool clipsWhenDecoded() const;  // integer, or lossy (decoders clip at full scale)
     std::string extension() const;  // the usual extension of its container, e.g. "wav"
 };

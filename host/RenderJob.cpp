@@ -68,7 +68,8 @@ std::string RenderResult::json() const {
            ", \"level_at_cut_dbfs\": " + (tailCapHit ? jsonNumber(levelAtCutDbfs, "%.2f") : "null") +
            ", \"peak_dbfs\": " + jsonNumber(peakDbfs, "%.2f") +
            ", \"over_full_scale_db\": " + jsonNumber(overFullScaleDb, "%.2f") +
-           ", \"clipped\": " + (clipped ? "true" : "false") + "}";
+           ", \"clipped\": " + (clipped ? "true" : "false") +
+           ", \"clipped_samples\": " + std::to_string(clippedSamples) + "}";
 }
 
 RenderResult renderFile(HostedPlugin& plugin, const RenderOptions& options) {
@@ -119,7 +120,7 @@ RenderResult renderFile(HostedPlugin& plugin, const RenderOptions& options) {
     for (auto& b : outBuffers) outPointers.push_back(b.data());
     std::vector<float> inInterleaved(block * inChannels), outInterleaved(block * outChannels);
 
-    AudioFileWriter writer(target, format, outChannels, rate, source->tags());
+    AudioFileWriter writer(target, format, outChannels, rate, source->tags(), options.dither);
     TailDetector tail = makeTail(plugin, options, rate);
     ProgressBar progress(source->frames(), rate, !options.quiet);
     const TailDetector::Sink write = [&](const float* x, std::size_t n) { writer.write(x, n); };
@@ -195,18 +196,25 @@ RenderResult renderFile(HostedPlugin& plugin, const RenderOptions& options) {
     const float peak = writer.peak();
     result.peakDbfs = dbfs(peak);
     result.overFullScaleDb = peak > 1.0f ? dbfs(peak) : 0.0;
+    result.clippedSamples = writer.clippedSamples();
+    const std::string count = std::to_string(result.clippedSamples) +
+                              (result.clippedSamples == 1 ? " sample was clipped" : " samples were clipped");
     if (format.clipsWhenDecoded() && peak > 1.0f) {
         result.clipped = true;
         const double over = dbfs(peak);
         if (!std::isfinite(peak))
-            result.warnings.push_back(format.isInteger() ? "the plug-in produced non-finite samples; they were clipped"
+            result.warnings.push_back(format.isInteger() ? "the plug-in produced non-finite samples; " + count
                                                          : "the plug-in produced non-finite samples; decoders will clip them");
         else if (format.isInteger())
-            result.warnings.push_back(formatted("the output went %.1f dB over full scale (peak %+.1f dBFS) and was clipped; "
-                                                "--format wavfloat keeps the peaks", over, over));
+            result.warnings.push_back(formatted("the output went %.1f dB over full scale (peak %+.1f dBFS); ", over, over) +
+                                      count + "; --format wavfloat keeps the peaks");
         else
             result.warnings.push_back(formatted("the output went %.1f dB over full scale (peak %+.1f dBFS); it will clip "
                                                 "when the OGG file is decoded; --format wavfloat keeps the peaks", over, over));
+    } else if (result.clippedSamples > 0) {
+        // At full scale itself, or pushed over it by the dither.
+        result.clipped = true;
+        result.warnings.push_back(count + " at full scale");
     }
     return result;
 }

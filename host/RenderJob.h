@@ -21,6 +21,7 @@ struct RenderOptions {
     std::optional<double> tailSeconds;  // none: until quiet
     std::optional<std::string> format;
     bool quiet = false;           // no progress bar
+    bool dither = true;           // TPDF dither on outputs of fewer than 24 bits
     bool replaceExisting = true;  // false: an existing output is an error (folder mode without --overwrite)
 };
 
@@ -44,6 +45,7 @@ struct RenderResult {
     double peakDbfs = 0.0;  // -inf for silence
     double overFullScaleDb = 0.0;  // 0 when not over
     bool clipped = false;   // over full scale in a format that clips
+    std::int64_t clippedSamples = 0;  // samples clipped at full scale (linear PCM)
     bool tailCapHit = false;
     double levelAtCutDbfs = 0.0;
     std::string json() const;

@@ -131,6 +131,9 @@ int main(int argc, char** argv) {
                               "and ending at its last frame above that; at most 30 s)")->type_name("SECONDS");
     renderCommand->add_option("--format", render.format, "output format: " + formatNames() +
                                                              " (default: as the output name says, with the input's sample type)")->type_name("FORMAT");
+    bool noDither = false;
+    renderCommand->add_flag("--no-dither", noDither,
+                            "round 8- and 16-bit outputs to the nearest value without the default TPDF dither");
     renderCommand->add_flag("--json", json, "print a JSON summary (peak, over full scale, tail, cap) instead of the text one");
     renderCommand->add_flag("-q,--quiet", quiet, "no summary line and no progress bar (warnings and errors still show)");
 
@@ -190,6 +193,7 @@ int main(int argc, char** argv) {
             if (renderCommand->count("--tail"))
                 render.tailSeconds = parseNumber("--tail", tailText, 0.0, 3600.0, "seconds from 0 to 3600");
             render.quiet = quiet;
+            render.dither = !noDither;
             struct Job {
                 std::optional<std::string> input;
                 std::string output;
