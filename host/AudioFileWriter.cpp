@@ -195,6 +195,15 @@ AudioFileWriter::AudioFileWriter(const OutputTarget& outputTarget, const OutputF
         fchmod(io.fd, 0666 & ~mask);
     }
 
+    try {
+        open(sampleRate, tags);
+    } catch (...) {
+        release();
+        throw;
+    }
+}
+
+void AudioFileWriter::open(int sampleRate, const TextTags& tags) {
     SF_INFO info{};
     info.format = format.format;
     info.channels = channels;
@@ -207,12 +216,17 @@ AudioFileWriter::AudioFileWriter(const OutputTarget& outputTarget, const OutputF
     for (const auto& [id, text] : tags) sf_set_string(file, id, text.c_str());
 }
 
-AudioFileWriter::~AudioFileWriter() {
+AudioFileWriter::~AudioFileWriter() { release(); }
+
+void AudioFileWriter::release() {
     if (file) sf_close(file);
+    file = nullptr;
     if (io.fd >= 0) close(io.fd);
+    io.fd = -1;
     if (!temporary.empty()) {
         unlink(temporary.c_str());
         CrashGuard::setTemporaryFile(nullptr);
+        temporary.clear();
     }
 }
 
@@ -267,7 +281,7 @@ void AudioFileWriter::commit() {
 void AudioFileWriter::deliver() {
     int out = target.fd;
     if (out < 0) {
-        out = open(target.path.c_str(), O_WRONLY | O_CLOEXEC);
+        out = ::open(target.path.c_str(), O_WRONLY | O_CLOEXEC);
         if (out < 0) fail(std::strerror(errno));
     }
     std::vector<char> buffer(1 << 16);

@@ -71,6 +71,8 @@ public:
     };
 
 private:
+    void open(int sampleRate, const TextTags& tags);
+    void release();  // closes everything and removes the temporary file
     [[noreturn]] void fail(const std::string& why);
     void deliver();
 

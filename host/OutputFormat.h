@@ -1,6 +1,7 @@
 // Which libsndfile format an output is written in: the one named by
 // --format, otherwise the container its file name asks for (.wav, .flac,
-// .aif/.aiff, .ogg/.oga) holding the input's sample type where that fits.
+// .aif/.aiff, .ogg/.oga) holding the input's sample type where that fits and
+// is linear PCM of 16 bits or more or float (24-bit PCM for any other).
 // A stream (standard output, a FIFO, a character device) without an
 // extension gets WAV. Pure functions; any thread.
 #pragma once
@@ -25,7 +26,9 @@ std::string extensionNames();
 std::string lowerExtension(const std::string& path);
 
 // Throws UsageError for an unknown name, an output name whose extension is
-// unknown (without --format) or contradicts --format; HostError when the
-// format cannot hold the channels or rate.
+// unknown (without --format) or contradicts --format; HostError naming the
+// input (`inputName`, empty for the demo signal) and a --format that works
+// when the format cannot hold its channels or rate.
 OutputFormat chooseOutputFormat(const std::optional<std::string>& formatName, int inputFormat,
-                                const std::string& outputPath, bool stream, int channels, int sampleRate);
+                                const std::string& outputPath, bool stream, int channels, int sampleRate,
+                                const std::string& inputName = "");

@@ -100,7 +100,8 @@ RenderResult renderFile(HostedPlugin& plugin, const RenderOptions& options) {
     const int inChannels = source->channels();
     const int outChannels = std::min(numOutputs, 2);
     const OutputFormat format =
-        chooseOutputFormat(options.format, source->fileFormat(), options.output, target.stream, outChannels, rate);
+        chooseOutputFormat(options.format, source->fileFormat(), options.output, target.stream, outChannels, rate,
+                           options.input ? source->description() : "");
 
     RenderResult result;
     result.warnings = applySettings(plugin, options.program, options.preset, options.settings, rate);
