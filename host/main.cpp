@@ -29,6 +29,7 @@
 #include "OutputFormat.h"
 #include "PluginSettings.h"
 #include "PresetFile.h"
+#include "RenderBatch.h"
 #include "RenderJob.h"
 
 namespace {
@@ -187,6 +188,7 @@ int main(int argc, char** argv) {
     }
 
     CrashGuard::install();
+    int status = 0;  // of a job that reported its own failures
     try {
         if (*renderCommand) {
             if (!blockText.empty() || renderCommand->count("--block")) render.blockSize = parseBlock(blockText);
@@ -194,11 +196,7 @@ int main(int argc, char** argv) {
                 render.tailSeconds = parseNumber("--tail", tailText, 0.0, 3600.0, "seconds from 0 to 3600");
             render.quiet = quiet;
             render.dither = !noDither;
-            struct Job {
-                std::optional<std::string> input;
-                std::string output;
-            };
-            std::vector<Job> jobs;
+            std::vector<RenderTask> jobs;
             if (renderCommand->count("--output-folder")) {
                 if (files.empty()) throw UsageError("render -o FOLDER needs at least one input: kelvorn render IN... -o FOLDER");
                 namespace fs = std::filesystem;
@@ -221,9 +219,6 @@ int main(int argc, char** argv) {
                     const std::string out = (outputFolder.back() == '/' ? outputFolder : outputFolder + "/") + name;
                     if (!seen.emplace(out, in).second)
                         throw UsageError("inputs '" + seen[out] + "' and '" + in + "' would both be written to '" + out + "'");
-                    struct stat st {};
-                    if (!overwrite && stat(out.c_str(), &st) == 0)
-                        throw HostError("output '" + out + "' exists; --overwrite replaces it");
                     jobs.push_back({in, out});
                 }
             } else {
@@ -242,35 +237,10 @@ int main(int argc, char** argv) {
             }
             const std::string modulePath = modulePathFor(pluginName);
             LoadedModule module(modulePath);
-            std::string jsonOut;
-            for (const auto& job : jobs) {
-                RenderOptions options = render;
-                options.input = job.input;
-                options.output = job.output;
-                // render IN OUT replaces OUT; a folder's outputs are replaced only with --overwrite.
-                options.replaceExisting = !renderCommand->count("--output-folder") || overwrite;
-                RenderResult result;
-                {
-                    auto plugin = std::make_unique<HostedPlugin>(module);
-                    result = renderFile(*plugin, options);
-                }
-                for (const auto& w : result.warnings) warn(w);
-                std::ostream& messages = result.toStdout ? std::cerr : std::cout;
-                if (json) {
-                    std::string j = result.json();
-                    j.pop_back();  // the closing brace: add the warnings
-                    j += ", \"warnings\": [";
-                    for (std::size_t i = 0; i < result.warnings.size(); ++i)
-                        j += std::string(i ? ", " : "") + jsonString(result.warnings[i]);
-                    j += "]}";
-                    if (renderCommand->count("--output-folder")) jsonOut += (jsonOut.empty() ? "[" : ", ") + j;
-                    else messages << j << "\n";
-                } else if (!quiet) {
-                    messages << result.summary << "\n";
-                }
-                messages.flush();
-            }
-            if (!jsonOut.empty()) std::cout << jsonOut << "]\n";
+            // render IN OUT replaces OUT; a folder's outputs are replaced only with --overwrite.
+            const bool folder = renderCommand->count("--output-folder") > 0;
+            render.replaceExisting = !folder || overwrite;
+            if (!renderBatch(module, jobs, render, BatchOptions{folder, json, quiet})) status = kExitFailure;
         } else if (*infoCommand || *saveCommand || *saveBankCommand) {
             const double rate = rateText.empty() && !(infoCommand->count("--rate") || saveCommand->count("--rate") ||
                                                       saveBankCommand->count("--rate"))
@@ -331,5 +301,5 @@ int main(int argc, char** argv) {
     // A reader that stopped early (kelvorn list | head) ends the output as
     // SIGPIPE would, without a word; any other failure is one.
     if (!std::cout) return errno == EPIPE ? 128 + SIGPIPE : fail("cannot write to standard output", kExitFailure);
-    return 0;
+    return status;
 }

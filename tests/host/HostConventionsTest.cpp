@@ -145,13 +145,14 @@ TEST(Folder, SeveralInputsIntoAFolderUnderTheSameNames) {
     EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 2) << run.out;
     EXPECT_EQ(readAudio(dir / "out/a.wav").frames(), 1000);
     EXPECT_EQ(readAudio(dir / "out/b.flac").info.format, SF_FORMAT_FLAC | SF_FORMAT_PCM_24);
-    // An existing output is replaced only with --overwrite.
+    // An existing output is replaced only with --overwrite; each is said.
     const std::string before = fileBytes(dir / "out/b.flac");
     std::ofstream(dir / "out/a.wav") << "keep me";
     run = runKelvorn(args);
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.errLines(), 1) << run.err;
+    EXPECT_EQ(run.errLines(), 2) << run.err;
     EXPECT_NE(run.err.find("output '" + (dir / "out/a.wav") + "' exists; --overwrite replaces it"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("output '" + (dir / "out/b.flac") + "' exists; --overwrite replaces it"), std::string::npos) << run.err;
     EXPECT_EQ(fileBytes(dir / "out/a.wav"), "keep me");
     auto withOverwrite = args;
     withOverwrite.push_back("--overwrite");
@@ -168,6 +169,35 @@ TEST(Folder, SeveralInputsIntoAFolderUnderTheSameNames) {
     // render IN OUT keeps replacing OUT.
     run = runKelvorn({"render", dir / "a.wav", dir / "out/a.wav", "--plugin", gain(), "--tail", "0"});
     EXPECT_EQ(run.status, 0) << run.err;
+}
+
+// A batch renders every input it can: each failure is one line (and an
+// entry with its error in --json), and the status says that one failed.
+TEST(Folder, ABatchGoesOnPastBadInputsAndFailsAtTheEnd) {
+    ScratchDir dir;
+    writeAudio(dir / "a.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, kRate, testTone(1000, 2, 0.25f));
+    writeAudio(dir / "c.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, kRate, testTone(1500, 2, 0.25f));
+    std::ofstream(dir / "empty.wav").close();
+    std::ofstream(dir / "text.wav") << "not audio";
+    const std::vector<std::string> args{"render", dir / "a.wav", dir / "missing.wav", dir / "empty.wav", dir / "text.wav",
+                                        dir / "c.wav", "-o", dir / "out", "--plugin", gain(), "--tail", "0", "--json"};
+    auto run = runKelvorn(args);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.errLines(), 3) << run.err;
+    for (const char* bad : {"missing.wav", "empty.wav", "text.wav"})
+        EXPECT_NE(run.err.find("kelvorn: error: cannot read input '" + dir / bad + "'"), std::string::npos) << run.err;
+    EXPECT_EQ(readAudio(dir / "out/a.wav").frames(), 1000);
+    EXPECT_EQ(readAudio(dir / "out/c.wav").frames(), 1500);
+    EXPECT_EQ(ScratchDir::listing(dir / "out"), (std::vector<std::string>{"a.wav", "c.wav"}));
+    EXPECT_EQ(run.out.rfind("[{\"output\": ", 0), 0u) << run.out;
+    EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '{'), 5) << run.out;
+    EXPECT_NE(run.out.find("\"input\": " + ("\"" + dir / "missing.wav") + "\", \"error\": \"cannot read input"),
+              std::string::npos) << run.out;
+    // Rerun: the outputs written are not replaced, and the others still fail.
+    run = runKelvorn(args);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.errLines(), 5) << run.err;
+    EXPECT_NE(run.err.find("output '" + dir / "out/c.wav" + "' exists; --overwrite replaces it"), std::string::npos) << run.err;
 }
 
 TEST(Scripting, JsonQuietAndVersion) {
