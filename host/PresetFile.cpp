@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "HostError.h"
+#include "OutputFile.h"
 #include "HostedPlugin.h"
 #include "Json.h"
 
@@ -123,26 +124,11 @@ std::vector<unsigned char> slurp(const std::string& path) {
     return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), {});
 }
 
-void writeThroughTemporary(const std::string& path, const std::vector<unsigned char>& bytes) {
-    const auto slash = path.find_last_of('/');
-    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-    if (base.empty()) throw HostError("preset file '" + path + "' names a directory, not a file");
-    struct stat st {};
-    if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
-        throw HostError("cannot write preset file '" + path + "': it is not a regular file");
-    std::string pattern = (slash == std::string::npos ? "" : path.substr(0, slash + 1)) + "." + base + ".kelvorn-XXXXXX";
-    const int fd = mkstemp(pattern.data());
-    if (fd < 0) throw HostError("cannot write preset file '" + path + "': " + std::strerror(errno));
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : (0666 & ~mask));
-    const bool ok = ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
-    const int error = errno;
-    if (close(fd) != 0 || !ok || rename(pattern.c_str(), path.c_str()) != 0) {
-        const int e = ok ? errno : error;
-        unlink(pattern.c_str());
-        throw HostError("cannot write preset file '" + path + "': " + std::strerror(e));
-    }
+void writeSafely(const std::string& path, const std::vector<unsigned char>& bytes, bool replaceOtherKind) {
+    const OutputTarget target = resolveOutputTarget(path);
+    OutputFile out(target, FileKind::Preset, "preset file", replaceOtherKind, true);
+    if (const int error = out.writeAll(bytes.data(), bytes.size())) out.fail(std::strerror(error));
+    out.commit();
 }
 
 void writeProgram(Writer& w, HostedPlugin& plugin, const std::string& name) {
@@ -246,13 +232,13 @@ void applyPresetFile(const PresetFile& preset, HostedPlugin& plugin, bool keepPr
     plugin.setProgram(keepProgram ? keep : preset.currentProgram);
 }
 
-void savePresetProgram(HostedPlugin& plugin, const std::string& path) {
+void savePresetProgram(HostedPlugin& plugin, const std::string& path, bool replaceOtherKind) {
     Writer w;
     writeProgram(w, plugin, plugin.programName(plugin.currentProgram()));
-    writeThroughTemporary(path, w.bytes);
+    writeSafely(path, w.bytes, replaceOtherKind);
 }
 
-void savePresetBank(HostedPlugin& plugin, const std::string& path) {
+void savePresetBank(HostedPlugin& plugin, const std::string& path, bool replaceOtherKind) {
     Writer w;
     w.int32(kCcnK);
     w.int32(0);
@@ -270,7 +256,7 @@ void savePresetBank(HostedPlugin& plugin, const std::string& path) {
     }
     plugin.setProgram(current);
     w.sizeAt(4);
-    writeThroughTemporary(path, w.bytes);
+    writeSafely(path, w.bytes, replaceOtherKind);
 }
 
 namespace {

@@ -121,7 +121,8 @@ RenderResult renderFile(HostedPlugin& plugin, const RenderOptions& options) {
     for (auto& b : outBuffers) outPointers.push_back(b.data());
     std::vector<float> inInterleaved(block * inChannels), outInterleaved(block * outChannels);
 
-    AudioFileWriter writer(target, format, outChannels, rate, source->tags(), options.dither);
+    AudioFileWriter writer(target, format, outChannels, rate, source->tags(), options.dither,
+                           options.replaceOtherKind);
     TailDetector tail = makeTail(plugin, options, rate);
     ProgressBar progress(source->frames(), rate, !options.quiet);
     const TailDetector::Sink write = [&](const float* x, std::size_t n) { writer.write(x, n); };

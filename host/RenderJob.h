@@ -23,6 +23,7 @@ struct RenderOptions {
     bool quiet = false;           // no progress bar
     bool dither = true;           // TPDF dither on outputs of fewer than 24 bits
     bool replaceExisting = true;  // false: an existing output is an error (folder mode without --overwrite)
+    bool replaceOtherKind = false;  // an existing preset file may be replaced (--overwrite)
 };
 
 // The largest block this host passes: one delay-line length of Kelvorn.

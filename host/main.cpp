@@ -26,6 +26,7 @@
 #include "Json.h"
 #include "LoadedModule.h"
 #include "ModuleList.h"
+#include "OutputFile.h"
 #include "OutputFormat.h"
 #include "PluginSettings.h"
 #include "PresetFile.h"
@@ -87,6 +88,13 @@ std::string modulePathFor(const std::string& plugin) {
     return plugin.empty() ? defaultModulePath() : findPluginModule(plugin);
 }
 
+// Where the message about a written file goes: stderr when the file itself
+// went to standard output.
+std::ostream& savedMessages(const std::string& path) {
+    return resolveOutputTarget(path).toStdout() ? std::cerr : std::cout;
+}
+std::string shownName(const std::string& path) { return path == "-" ? "standard output" : path; }
+
 std::string baseName(const std::string& path) {
     const auto slash = path.find_last_of('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -115,7 +123,8 @@ int main(int argc, char** argv) {
     renderCommand->add_option("-o,--output-folder", outputFolder,
                               "render each IN into this folder under the same name")
         ->type_name("FOLDER");
-    renderCommand->add_flag("--overwrite", overwrite, "with -o: replace outputs that exist");
+    renderCommand->add_flag("--overwrite", overwrite,
+                            "with -o: replace outputs that exist; also replace a preset file by audio");
     renderCommand->add_option("--plugin", pluginName,
                               "VST 2.4 module to load instead of Kelvorn.so: a path, or a name or unique ID from kelvorn list")->type_name("PATH|NAME|ID");
     renderCommand->add_option("--program", render.program, "program number or name, e.g. 3 or Echo")->type_name("N|NAME");
@@ -161,6 +170,7 @@ int main(int argc, char** argv) {
         c->add_option("--preset", presetPath, ".fxp or .fxb file to load first")->type_name("FILE");
         c->add_option("--set", infoSettings, settingHelp)->type_name("NAME=VALUE")->expected(1)->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
         c->add_option("--rate", rateText, "sample rate in Hz for delays given in ms (default 44100)")->type_name("HZ");
+        c->add_flag("--overwrite", overwrite, "replace an audio file by the preset");
     }
     showCommand->add_option("FILE", presetFile, "the preset file")->type_name("")->required();
     showCommand->add_option("--plugin", pluginName, "module whose parameter names to show (default Kelvorn.so)")->type_name("PATH|NAME|ID");
@@ -240,6 +250,7 @@ int main(int argc, char** argv) {
             // render IN OUT replaces OUT; a folder's outputs are replaced only with --overwrite.
             const bool folder = renderCommand->count("--output-folder") > 0;
             render.replaceExisting = !folder || overwrite;
+            render.replaceOtherKind = overwrite;
             if (!renderBatch(module, jobs, render, BatchOptions{folder, json, quiet})) status = kExitFailure;
         } else if (*infoCommand || *saveCommand || *saveBankCommand) {
             const double rate = rateText.empty() && !(infoCommand->count("--rate") || saveCommand->count("--rate") ||
@@ -261,13 +272,14 @@ int main(int argc, char** argv) {
                 if (json) printInfoJson(plugin, modulePath, rate, std::cout);
                 else printInfo(plugin, modulePath, rate, std::cout);
             } else if (*saveCommand) {
-                savePresetProgram(plugin, presetFile);
-                std::cout << "wrote " << presetFile << " (program " << plugin.currentProgram() << " \""
-                          << plugin.programName(plugin.currentProgram()) << "\", " << plugin.numParams() << " parameters)\n";
+                savePresetProgram(plugin, presetFile, overwrite);
+                savedMessages(presetFile) << "wrote " << shownName(presetFile) << " (program " << plugin.currentProgram()
+                                          << " \"" << plugin.programName(plugin.currentProgram()) << "\", "
+                                          << plugin.numParams() << " parameters)\n";
             } else {
-                savePresetBank(plugin, presetFile);
-                std::cout << "wrote " << presetFile << " (bank of " << plugin.numPrograms() << " programs, current "
-                          << plugin.currentProgram() << ")\n";
+                savePresetBank(plugin, presetFile, overwrite);
+                savedMessages(presetFile) << "wrote " << shownName(presetFile) << " (bank of " << plugin.numPrograms()
+                                          << " programs, current " << plugin.currentProgram() << ")\n";
             }
         } else if (*showCommand) {
             const PresetFile preset = readPresetFile(presetFile);
