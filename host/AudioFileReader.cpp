@@ -20,12 +20,38 @@ std::string trimmed(std::string why) {
     return why;
 }
 
-// Standard input as a seekable descriptor: itself when it is a file,
-// otherwise copied into an unnamed temporary file.
-int seekableStdin() {
+// Whether standard input, a pipe, can be read as it comes: libsndfile reads
+// most formats from a pipe, but not FLAC. The first bytes are looked at with
+// tee(), which copies them out of the pipe without taking them. False when
+// standard input is no pipe (a terminal, a socket).
+bool pipeReadableAsItComes() {
+    struct stat st {};
+    if (fstat(STDIN_FILENO, &st) != 0 || !S_ISFIFO(st.st_mode)) return false;
+    int copy[2];
+    if (pipe2(copy, O_CLOEXEC) != 0) return false;
+    char head[4] = {};
+    ssize_t got = 0;
+    // A writer's first bytes usually come at once; a slow start gets a second.
+    for (int tries = 0; tries < 100; ++tries) {
+        got = tee(STDIN_FILENO, copy[1], sizeof head, 0);
+        if (got <= 0 || got >= static_cast<ssize_t>(sizeof head)) break;
+        if (::read(copy[0], head, static_cast<size_t>(got)) != got) break;  // empty it for the next look
+        usleep(10000);
+    }
+    if (got > 0 && ::read(copy[0], head, static_cast<size_t>(got)) != got) got = -1;
+    close(copy[0]);
+    close(copy[1]);
+    if (got < 0) return false;
+    return got < static_cast<ssize_t>(sizeof head) || std::memcmp(head, "fLaC", sizeof head) != 0;
+}
+
+// Standard input as a descriptor libsndfile can read: itself when it is a
+// file or a pipe it reads as it comes, otherwise copied into an unnamed
+// temporary file.
+int readableStdin() {
     struct stat st {};
     if (fstat(STDIN_FILENO, &st) != 0) throw HostError("cannot read standard input: " + std::string(std::strerror(errno)));
-    if (S_ISREG(st.st_mode)) return dup(STDIN_FILENO);
+    if (S_ISREG(st.st_mode) || pipeReadableAsItComes()) return dup(STDIN_FILENO);
     const char* tmp = std::getenv("TMPDIR");
     std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/kelvorn-input-XXXXXX";
     const int fd = mkstemp(pattern.data());
@@ -60,7 +86,7 @@ int seekableStdin() {
 AudioFileReader::AudioFileReader(const std::string& filePath) : path(filePath) {
     const std::string name = description();
     if (path == "-") {
-        const int fd = seekableStdin();
+        const int fd = readableStdin();
         file = sf_open_fd(fd, SFM_READ, &info, SF_TRUE);
         if (!file) close(fd);
     } else {
@@ -101,9 +127,9 @@ AudioFileReader::AudioFileReader(const std::string& filePath) : path(filePath) {
         const std::string text(line, end ? static_cast<std::size_t>(end - line) : std::strlen(line));
         // Streaming writers (sox, ffmpeg into a pipe) put a huge "unknown"
         // size there; that promises nothing.
-        if ((text.rfind("data :", 0) == 0 || text.rfind("SSND :", 0) == 0) && text.find("(should be") != std::string::npos &&
-            std::strtoull(text.c_str() + 6, nullptr, 10) < 0x7FFF0000ull)
-            headerPromisesMore = true;
+        if (text.rfind("data :", 0) != 0 && text.rfind("SSND :", 0) != 0) continue;
+        if (std::strtoull(text.c_str() + 6, nullptr, 10) >= 0x7FFF0000ull) lengthUnknown = true;
+        else if (text.find("(should be") != std::string::npos) headerPromisesMore = true;
     }
 }
 
@@ -136,8 +162,8 @@ TextTags AudioFileReader::tags() const {
 }
 
 std::vector<std::string> AudioFileReader::warnings() const {
-    const bool short_ = headerPromisesMore || !readError.empty() || (info.frames > 0 && framesRead < info.frames &&
-                                                                     info.frames != SF_COUNT_MAX);
+    const bool short_ = headerPromisesMore || !readError.empty() ||
+                        (info.frames > 0 && framesRead < info.frames && info.frames != SF_COUNT_MAX && !lengthUnknown);
     if (!short_) return {};
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%.2f s", static_cast<double>(framesRead) / info.samplerate);

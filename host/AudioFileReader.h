@@ -1,6 +1,7 @@
 // An input file read block by block through libsndfile (WAV, FLAC, AIFF,
-// OGG and whatever else it reads), or standard input for "-" (kept in an
-// unnamed temporary file when it is a pipe, as most formats need seeking).
+// OGG and whatever else it reads), or standard input for "-" (read as it
+// comes from a pipe, but for FLAC, which is kept in an unnamed temporary
+// file as it needs seeking).
 // Mono or stereo only. Main thread only.
 #pragma once
 
@@ -31,6 +32,7 @@ private:
     SF_INFO info{};
     SNDFILE* file = nullptr;
     bool headerPromisesMore = false;  // the header names more data than the file holds
+    bool lengthUnknown = false;       // a streamed header's "unknown" length (0x7FFFF000 bytes or so)
     std::string readError;             // why reading stopped early
     std::int64_t framesRead = 0;
 };

@@ -14,6 +14,7 @@
 
 #include "CrashGuard.h"
 #include "HostError.h"
+#include "WavStream.h"
 
 namespace {
 
@@ -96,12 +97,37 @@ bool fixOggSerial(int fd, std::uint32_t serial) {
     return true;
 }
 
+namespace {
+
+// The samples of a WAV output that goes into a stream, written as they come;
+// none for anything written through a temporary file first.
+std::optional<WavStream::Samples> streamedSamples(const OutputTarget& target, const OutputFormat& format) {
+    if (!target.stream || (format.format & SF_FORMAT_TYPEMASK) != SF_FORMAT_WAV) return std::nullopt;
+    switch (format.format & SF_FORMAT_SUBMASK) {
+        case SF_FORMAT_PCM_16: return WavStream::Samples::Pcm16;
+        case SF_FORMAT_PCM_24: return WavStream::Samples::Pcm24;
+        case SF_FORMAT_PCM_32: return WavStream::Samples::Pcm32;
+        case SF_FORMAT_FLOAT: return WavStream::Samples::Float;
+        case SF_FORMAT_DOUBLE: return WavStream::Samples::Double;
+        default: return std::nullopt;
+    }
+}
+
+}  // namespace
+
 AudioFileWriter::AudioFileWriter(const OutputTarget& target, const OutputFormat& outputFormat, int channelCount,
                                  int sampleRate, const TextTags& tags, bool dither, bool replaceOtherKind)
-    : out(target, FileKind::Audio, "output", replaceOtherKind), format(outputFormat), channels(channelCount) {
+    : out(target, FileKind::Audio, "output", replaceOtherKind, streamedSamples(target, outputFormat).has_value()),
+      format(outputFormat),
+      channels(channelCount) {
     if (const int bits = format.pcmBits())
         quantizer.emplace(bits, channels, dither && SampleQuantizer::dithersByDefault(bits));
     io.fd = out.descriptor();
+    if (const auto samples = streamedSamples(target, format)) {
+        stream.emplace(*samples, channels, sampleRate);
+        if (const int error = out.writeAll(stream->header().data(), stream->header().size())) fail(std::strerror(error));
+        return;
+    }
     SF_INFO info{};
     info.format = format.format;
     info.channels = channels;
@@ -126,10 +152,19 @@ void AudioFileWriter::write(const float* interleaved, std::size_t frames) {
         const float a = std::fabs(interleaved[i]);
         if (a > peakValue || std::isnan(a)) peakValue = std::isnan(a) ? INFINITY : a;
     }
-    sf_count_t put = 0;
     if (quantizer) {
         words.resize(n);
         quantizer->convert(interleaved, words.data(), frames);
+    }
+    if (stream) {
+        if (quantizer) stream->encode(words.data(), n, bytes);
+        else stream->encode(interleaved, n, bytes);
+        if (const int error = out.writeAll(bytes.data(), bytes.size())) fail(std::strerror(error));
+        written += static_cast<std::int64_t>(frames);
+        return;
+    }
+    sf_count_t put = 0;
+    if (quantizer) {
         put = sf_writef_int(file, words.data(), static_cast<sf_count_t>(frames));
     } else {
         put = sf_writef_float(file, interleaved, static_cast<sf_count_t>(frames));
@@ -139,6 +174,10 @@ void AudioFileWriter::write(const float* interleaved, std::size_t frames) {
 }
 
 void AudioFileWriter::commit() {
+    if (stream) {
+        out.commit();
+        return;
+    }
     sf_write_sync(file);
     const int closed = sf_close(file);
     file = nullptr;

@@ -1,6 +1,7 @@
 // An audio output written block by block through libsndfile into an
 // OutputFile (so a failed or interrupted render never leaves a half-written
-// output). Linear PCM is converted here (SampleQuantizer: rounded to the
+// output), or, for WAV into a stream, as a WavStream straight into it so the
+// reader gets the audio as it is rendered. Linear PCM is converted here (SampleQuantizer: rounded to the
 // nearest value, clipped at full scale and counted, dithered if asked);
 // float is written as is. No PEAK chunk (it holds a time stamp) and a fixed
 // OGG stream serial number, so identical renders give identical bytes.
@@ -21,6 +22,7 @@
 #include "OutputFormat.h"
 #include "SampleQuantizer.h"
 #include "SignalSource.h"
+#include "WavStream.h"
 
 class AudioFileWriter {
 public:
@@ -59,6 +61,8 @@ private:
     SNDFILE* file = nullptr;
     std::optional<SampleQuantizer> quantizer;  // for linear PCM
     std::vector<std::int32_t> words;
+    std::optional<WavStream> stream;  // a WAV output written into a stream as it comes, without libsndfile
+    std::vector<unsigned char> bytes;
     float peakValue = 0.0f;
     std::int64_t written = 0;
 };
