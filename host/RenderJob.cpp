@@ -33,12 +33,21 @@ void refuseToOverwriteInput(const std::string& input, const std::string& output)
         throw HostError("output '" + output + "' is the input file; kelvorn never overwrites its input");
 }
 
-TailDetector makeTail(const HostedPlugin& plugin, const RenderOptions& options, int rate) {
-    if (options.tailSeconds) return TailDetector::fixedLength(std::llround(*options.tailSeconds * rate));
-    const bool ours = isKelvorn(plugin.record());
-    const std::int64_t window = ours ? kKelvornDelayLine : std::llround(kForeignQuietSeconds * rate);
-    return TailDetector::untilQuiet(window, std::llround(kTailCapSeconds * rate),
-                                    std::max<std::int64_t>(1, std::llround(kTailFadeSeconds * rate)));
+// How long the output must stay quiet before the tail ends: the same time
+// at every rate, or, for Kelvorn, longer when its delays add up to more (a
+// reflection can follow that long after the last).
+std::int64_t quietWindow(HostedPlugin& plugin, int rate) {
+    if (!isKelvorn(plugin.record())) return std::llround(kForeignQuietSeconds * rate);
+    std::int64_t delays = 0;
+    for (int i = 0; i < plugin.numParams(); ++i)
+        delays += std::max<std::int32_t>(0, kelvornDelaySamples(i, plugin.getParameter(i)));
+    return std::max<std::int64_t>(std::llround(kKelvornQuietSeconds * rate), delays + 1);
+}
+
+TailDetector makeTail(HostedPlugin& plugin, const RenderOptions& options, int rate) {
+    const std::int64_t fade = std::max<std::int64_t>(1, std::llround(kTailFadeSeconds * rate));
+    if (options.tailSeconds) return TailDetector::fixedLength(std::llround(*options.tailSeconds * rate), fade);
+    return TailDetector::untilQuiet(quietWindow(plugin, rate), std::llround(kTailCapSeconds * rate), fade);
 }
 
 std::string seconds(std::int64_t frames, int rate) {
@@ -188,7 +197,14 @@ RenderResult renderFile(HostedPlugin& plugin, const RenderOptions& options) {
                      (outChannels == 1 ? " channel, " : " channels, ") + std::to_string(rate) + " Hz, " +
                      seconds(writer.framesWritten(), rate) + " including a " + seconds(tail.kept(), rate) +
                      " tail) from " + source->description();
-    if (tail.capHit())
+    // Delays longer than the cap (at low rates) leave it no chance to see the
+    // quiet through; the output had gone quiet, but a reflection may follow.
+    const std::int64_t window = quietWindow(plugin, rate);
+    if (tail.quietAtCap() && !options.tailSeconds && window > std::llround(kTailCapSeconds * rate))
+        result.warnings.push_back(formatted("the tail was cut at the %.0f s cap, quiet, before the plug-in's delays "
+                                            "(%.1f s) had passed: a reflection may be missing; --tail SECONDS sets its length",
+                                            kTailCapSeconds, static_cast<double>(window) / rate));
+    else if (tail.capHit())
         result.warnings.push_back(
             std::isfinite(tail.levelAtCut())
                 ? formatted("the tail was cut at the %.0f s cap while still at %.1f dBFS (faded out over the last 10 ms); "

@@ -28,8 +28,9 @@ struct RenderOptions {
 
 // The largest block this host passes: one delay-line length of Kelvorn.
 inline constexpr int kMaxBlockSize = kelvorn::kCapacity;
-// Kelvorn's delay lines hold this many frames whatever the sample rate.
-inline constexpr long kKelvornDelayLine = kelvorn::kCapacity;
+// The quiet that ends Kelvorn's tail lasts as long as its delay line holds
+// at 44.1 kHz, at every rate, or as long as its two delays add up to.
+inline constexpr double kKelvornQuietSeconds = 3.0;
 inline constexpr double kTailCapSeconds = 30.0;
 inline constexpr double kTailFadeSeconds = 0.010;
 // For other plug-ins, whose delay lines this host cannot know.

@@ -137,7 +137,7 @@ int main(int argc, char** argv) {
     renderCommand->add_option("--block", blockText, "frames per processing block, 1 to 132300 (default 512)")->type_name("FRAMES");
     renderCommand->add_option("--tail", tailText,
                               "seconds to render after the input ends (default: until the output has stayed below "
-                              "-90 dBFS for the plug-in's delay-line length, 132300 frames for Kelvorn, 2 s for others, "
+                              "-90 dBFS for 3 s (Kelvorn: or as long as its delays add up to) or 2 s for other plug-ins, "
                               "and ending at its last frame above that; at most 30 s)")->type_name("SECONDS");
     renderCommand->add_option("--format", render.format, "output format: " + formatNames() +
                                                              " (default: as the output name says, with the input's sample type)")->type_name("FORMAT");

@@ -80,8 +80,9 @@ TEST(Texts, HelpSaysWhatTheCommandDoes) {
               std::string::npos)
         << run.out;
     EXPECT_EQ(run.out.find("files("), std::string::npos) << run.out;
-    EXPECT_EQ(run.out.find("3 s"), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("132300 frames for Kelvorn"), std::string::npos) << run.out;
+    // The quiet that ends a tail is counted in seconds at every rate.
+    EXPECT_NE(run.out.find("-90 dBFS for 3 s (Kelvorn: or as long as its delays add up to)"), std::string::npos)
+        << run.out;
 }
 
 // Fault 9: info showed delays at 44.1 kHz only.
