@@ -41,7 +41,7 @@ bool pipeReadableAsItComes() {
     if (got > 0 && ::read(copy[0], head, static_cast<size_t>(got)) != got) got = -1;
     close(copy[0]);
     close(copy[1]);
-    if (got < 0) return false;
+    if (got <= 0) return false;  // empty, or no answer: copied, and found empty there
     return got < static_cast<ssize_t>(sizeof head) || std::memcmp(head, "fLaC", sizeof head) != 0;
 }
 
@@ -87,6 +87,11 @@ AudioFileReader::AudioFileReader(const std::string& filePath) : path(filePath) {
     const std::string name = description();
     if (path == "-") {
         const int fd = readableStdin();
+        struct stat st {};
+        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0) {
+            close(fd);
+            throw HostError("cannot read input '" + name + "': it is empty");
+        }
         file = sf_open_fd(fd, SFM_READ, &info, SF_TRUE);
         if (!file) close(fd);
     } else {
@@ -94,6 +99,7 @@ AudioFileReader::AudioFileReader(const std::string& filePath) : path(filePath) {
         if (stat(path.c_str(), &st) != 0)
             throw HostError("cannot read input '" + path + "': " + std::strerror(errno));
         if (S_ISDIR(st.st_mode)) throw HostError("cannot read input '" + path + "': it is a directory");
+        if (S_ISREG(st.st_mode) && st.st_size == 0) throw HostError("cannot read input '" + path + "': it is empty");
         file = sf_open(path.c_str(), SFM_READ, &info);
     }
     if (!file) {

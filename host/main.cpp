@@ -2,9 +2,11 @@
 // plug-ins, reads and writes their preset files, and lists the modules
 // installed, from the command line. Every failure is one line on stderr and
 // a non-zero exit status: 1 for a failed job, 2 for a malformed command
-// line, 70 when the plug-in crashed, 128 + the signal when interrupted
-// (130 for Ctrl-C, 143 for SIGTERM).
+// line (an unknown parameter or program included), 70 when the plug-in
+// crashed, 128 + the signal when interrupted (130 for Ctrl-C, 143 for
+// SIGTERM); --help lists them.
 #include <CLI/CLI.hpp>
+#include <sndfile.h>
 
 #include <sys/stat.h>
 
@@ -84,6 +86,21 @@ double parseNumber(const std::string& option, const std::string& text, double lo
     return v;
 }
 
+// The parser's complaint in one line, pointing to the help of the command
+// that was being parsed.
+std::string parseErrorText(const CLI::ParseError& e, const CLI::App& app) {
+    std::string message = e.what();
+    for (char& c : message)
+        if (c == '\n') c = ' ';
+    std::string command = "kelvorn";
+    for (const CLI::App* at = &app; at;) {
+        const auto parsed = at->get_subcommands();
+        at = parsed.empty() ? nullptr : parsed.front();
+        if (at) command += " " + at->get_name();
+    }
+    return message + " (" + command + " --help shows the usage)";
+}
+
 std::string modulePathFor(const std::string& plugin) {
     return plugin.empty() ? defaultModulePath() : findPluginModule(plugin);
 }
@@ -106,7 +123,12 @@ int main(int argc, char** argv) {
     CLI::App app{"kelvorn: renders audio files through a VST 2.4 plug-in (by default Kelvorn.so built beside it)"};
     app.formatter(std::make_shared<UsageFormatter>());
     app.require_subcommand(1);
-    app.set_version_flag("--version", "kelvorn 1.0");
+    app.footer("Exit status: 0 done; 1 a job failed (with several inputs: at least one); 2 a malformed command line "
+               "(unknown option, command, parameter or program, a value out of range); 70 the plug-in crashed; "
+               "128 + the signal when interrupted (130 Ctrl-C, 143 SIGTERM).");
+    app.set_version_flag("-V,--version", std::string("kelvorn 1.0 (") + sf_version_string() + ")");
+    // An option given twice takes its last value, as in most commands.
+    app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
 
     std::string pluginName;
     RenderOptions render;
@@ -182,6 +204,15 @@ int main(int argc, char** argv) {
     listCommand->add_option("FOLDERS", listFolders, "search only these folders (and their subfolders)")->type_name("");
     listCommand->add_flag("--json", json, "print JSON");
 
+    // A first word that names no command is not left to the parser, which
+    // would only say that one is missing.
+    if (argc > 1 && argv[1][0] != '-') {
+        bool known = false;
+        for (const CLI::App* c : app.get_subcommands({})) known = known || c->get_name() == argv[1];
+        if (!known)
+            return fail("unknown command '" + std::string(argv[1]) + "': choose render, info, preset or list "
+                        "(kelvorn --help shows them)", kExitUsage);
+    }
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
@@ -191,10 +222,7 @@ int main(int argc, char** argv) {
     } catch (const CLI::CallForVersion& e) {
         return app.exit(e);
     } catch (const CLI::ParseError& e) {
-        std::string message = e.what();
-        for (char& c : message)
-            if (c == '\n') c = ' ';
-        return fail(message + " (kelvorn --help shows the usage)", kExitUsage);
+        return fail(parseErrorText(e, app), kExitUsage);
     }
 
     CrashGuard::install();
@@ -294,6 +322,12 @@ int main(int argc, char** argv) {
             }
             std::cout << (json ? describePresetFileJson(preset, plugin.get()) + "\n" : describePresetFile(preset, plugin.get()));
         } else if (*listCommand) {
+            for (const auto& folder : listFolders) {
+                std::error_code ec;
+                if (!std::filesystem::is_directory(folder, ec))
+                    throw HostError("cannot list folder '" + folder + "': " +
+                                    (std::filesystem::exists(folder, ec) ? "it is not a folder" : "No such file or directory"));
+            }
             std::vector<ModuleEntry> entries;
             for (const auto& path : findModules(listFolders.empty() ? vstSearchFolders() : listFolders))
                 entries.push_back(probeModule(path));

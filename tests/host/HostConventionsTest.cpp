@@ -80,6 +80,10 @@ TEST(Texts, HelpSaysWhatTheCommandDoes) {
               std::string::npos)
         << run.out;
     EXPECT_EQ(run.out.find("files("), std::string::npos) << run.out;
+    // The exit statuses are listed.
+    const auto top = runKelvorn({"--help"});
+    EXPECT_NE(top.out.find("Exit status: 0 done; 1 a job failed"), std::string::npos) << top.out;
+    EXPECT_NE(top.out.find("2 a malformed command line"), std::string::npos) << top.out;
     // The quiet that ends a tail is counted in seconds at every rate.
     EXPECT_NE(run.out.find("-90 dBFS for 3 s (Kelvorn: or as long as its delays add up to)"), std::string::npos)
         << run.out;
@@ -201,6 +205,44 @@ TEST(Folder, ABatchGoesOnPastBadInputsAndFailsAtTheEnd) {
     EXPECT_NE(run.err.find("output '" + dir / "out/c.wav" + "' exists; --overwrite replaces it"), std::string::npos) << run.err;
 }
 
+// What a sox user types gets the plain answer: a misspelt command is named,
+// an option given twice takes its last value, parse errors point to the
+// command's own help, an empty input says so, a folder that is not there
+// fails, and parameters go by number as info lists them.
+TEST(ExitStatus, SmallConventionsHold) {
+    ScratchDir dir;
+    writeAudio(dir / "in.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, kRate, testTone(500, 2, 0.25f));
+    std::ofstream(dir / "empty.wav").close();
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string message;
+    } cases[] = {
+        {{"rendr", "in.wav", "out.wav"}, 2, "unknown command 'rendr': choose render, info, preset or list"},
+        {{"render", "in.wav", "out.wav", "--bogus"}, 2, "(kelvorn render --help shows the usage)"},
+        {{"preset", "save", "x.fxp", "--bogus"}, 2, "(kelvorn preset save --help shows the usage)"},
+        {{"render", "empty.wav", "out.wav"}, 1, "cannot read input 'empty.wav': it is empty"},
+        {{"list", "nowhere"}, 1, "cannot list folder 'nowhere': No such file or directory"},
+        {{"list", "in.wav"}, 1, "cannot list folder 'in.wav': it is not a folder"},
+        {{"render", "in.wav", "out.wav", "--set", "9=0.5"}, 2, "no parameter named '9'"},
+    };
+    for (const auto& c : cases) {
+        const auto run = runKelvorn(c.args, dir.path);
+        EXPECT_EQ(run.status, c.status) << run.err;
+        EXPECT_EQ(run.errLines(), 1) << run.err;
+        EXPECT_NE(run.err.find("kelvorn: error: "), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        EXPECT_EQ(dir.entries(), (std::vector<std::string>{"empty.wav", "in.wav"}));
+    }
+    // The last of a repeated option counts; a parameter by number is the one info lists there.
+    auto run = runKelvorn({"render", "in.wav", "out.wav", "--plugin", gain(), "--program", "0", "--program", "Unity",
+                           "--tail", "1", "--tail", "0", "--set", "0=0.125"}, dir.path);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const auto out = readAudio(dir / "out.wav");
+    ASSERT_EQ(out.frames(), 500);
+    EXPECT_FLOAT_EQ(out.at(100, 0), 0.5f * readAudio(dir / "in.wav").at(100, 0));  // Gain 0.125: x4 of it
+}
+
 TEST(Scripting, JsonQuietAndVersion) {
     ScratchDir dir;
     writeAudio(dir / "in.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, kRate, testTone(5000, 2, 0.8f));
@@ -216,9 +258,11 @@ TEST(Scripting, JsonQuietAndVersion) {
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, "");
-    run = runKelvorn({"--version"});
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.out, "kelvorn 1.0\n");
+    for (const char* flag : {"--version", "-V"}) {
+        run = runKelvorn({flag});
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.out, std::string("kelvorn 1.0 (") + sf_version_string() + ")\n");
+    }
     run = runKelvorn({"info", "--json", "--program", "Echo"});
     ASSERT_EQ(run.status, 0) << run.err;
     for (const char* field : {"\"unique_id_text\": \"QOVl\"", "\"current_program\": 3",

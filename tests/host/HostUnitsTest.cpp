@@ -50,7 +50,11 @@ TEST(Units, ValuesInTheDisplaysUnitsGiveTheNearestNormalizedValue) {
     EXPECT_NEAR((2.0 * p.value - 1.0) * 90.0, -30.0, 1e-5);
     EXPECT_EQ(parameter("Angle", {"--set", "Angle=0deg"}).value, 0.5f);
     p = parameter("W1Pitch", {"--set", "W1Pitch=1.4x"});
-    EXPECT_NEAR(static_cast<float>(1.5 * p.value + 0.5), 1.4f, 1e-7f);  // the float nearest 1.4
+    // Within a float step of 1.4, on the side the display reads back as 1.4.
+    EXPECT_NEAR(static_cast<float>(1.5 * p.value + 0.5), 1.4f, 2e-7f);
+    EXPECT_EQ(p.display, "1.400000");
+    for (const char* pitch : {"0.6", "0.7", "1.2", "1.4", "1.9"})
+        EXPECT_EQ(parameter("W1Pitch", {"--set", std::string("W1Pitch=") + pitch + "x"}).display, pitch + std::string("00000"));
     EXPECT_EQ(parameter("W1Pitch", {"--set", "W1Pitch=1x"}).value, 0.33333334f);
     EXPECT_EQ(parameter("W2Enable", {"--set", "W2Enable=on"}).display, "On");
     // Delays: the smallest value that gives round(ms x rate / 1000) samples.
