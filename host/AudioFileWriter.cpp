@@ -14,6 +14,7 @@
 
 #include "CrashGuard.h"
 #include "HostError.h"
+#include "WavFloatHeader.h"
 #include "WavStream.h"
 
 namespace {
@@ -184,5 +185,7 @@ void AudioFileWriter::commit() {
     if (io.error || closed != 0) fail("the file could not be completed");
     if ((format.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_OGG && !fixOggSerial(io.fd, 0x4B6C766Eu))
         fail("the OGG stream could not be completed");
+    if (format.format == (SF_FORMAT_WAV | SF_FORMAT_FLOAT) || format.format == (SF_FORMAT_WAV | SF_FORMAT_DOUBLE))
+        widenFloatFormatChunk(io.fd);
     out.commit();
 }

@@ -284,3 +284,25 @@ TEST(Output, AnInputTheOutputCannotHoldIsNamedWithAFormatThatCan) {
     EXPECT_NE(run.err.find("cannot hold; --format wav16 can"), std::string::npos) << run.err;
     EXPECT_EQ(dir.entries(), (std::vector<std::string>{"fast.wav"}));
 }
+
+// A float WAV's format chunk has the extension size (18 bytes) that readers
+// expect of any format but plain PCM, and its samples keep their place and
+// their bits.
+TEST(Output, AFloatWavHasAFullFormatChunkAndTheSameSamples) {
+    ScratchDir dir;
+    writeAudio(dir / "in.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, kRate, testTone(3000, 2, 0.25f));
+    const auto run = runKelvorn({"render", dir / "in.wav", dir / "out.wav", "--plugin", gain(), "--program", "Unity",
+                                 "--tail", "0"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string in = fileBytes(dir / "in.wav"), out = fileBytes(dir / "out.wav");
+    ASSERT_EQ(out.compare(12, 4, "fmt "), 0);
+    EXPECT_EQ(out.substr(16, 4), std::string("\x12\0\0\0", 4));
+    EXPECT_EQ(out.substr(20, 2), std::string("\x03\0", 2));   // IEEE float
+    EXPECT_EQ(out.substr(36, 2), std::string("\0\0", 2));     // no extension
+    EXPECT_EQ(out.compare(38, 4, "fact"), 0);
+    const auto data = in.find("data");
+    ASSERT_NE(data, std::string::npos);
+    EXPECT_EQ(out.find("data"), data);
+    EXPECT_EQ(out.substr(data), in.substr(data));
+    EXPECT_EQ(readAudio(dir / "out.wav").samples, readAudio(dir / "in.wav").samples);
+}
