@@ -88,7 +88,7 @@ std::string kelvornUnits(int index) {
         case Kind::Angle: return "deg";
         case Kind::Delay: return "ms, s or samples";
         case Kind::Gain: return "dB or x";
-        case Kind::Pitch: return "x";
+        case Kind::Pitch: return "x, st or c";
         case Kind::Switch: return "on or off";
     }
     return "";
@@ -141,12 +141,15 @@ float kelvornNormalizedValue(int index, const std::string& name, double value, c
                            true);
         }
         case Kind::Pitch: {
-            if (unit != "x") wrongUnit();
+            // Semitones and cents as factors: +12 st (1200 c) doubles.
+            if (unit == "st" || unit == "semitones") value = std::exp2(value / 12.0);
+            else if (unit == "c" || unit == "cents") value = std::exp2(value / 1200.0);
+            else if (unit != "x") wrongUnit();
             if (!(value >= 0.5 * (1.0 - kSlack) && value <= 2.0 * (1.0 + kSlack)))
-                refuse(text, name + " reaches 0.5x to 2x");
-            if (value == 1.0) return 1.0f / 3.0f;
+                refuse(text, name + " reaches 0.5x to 2x (-12 to +12 st)");
+            if (std::fabs(value - 1.0) < kSlack) return 1.0f / 3.0f;
             if (value > 0.925 && value < 1.075)
-                refuse(text, name + " has a dead zone: between 0.925x and 1.075x it gives only 1x");
+                refuse(text, name + " has a dead zone: between 0.925x and 1.075x it gives only 1x (-1.35 to +1.25 st)");
             return nearest(static_cast<float>((value - 0.5) / 1.5), value, [](float v) { return pitchFactor(v); }, true);
         }
         case Kind::Delay: {

@@ -137,7 +137,7 @@ int main(int argc, char** argv) {
     bool overwrite = false, json = false, quiet = false;
     const std::string settingHelp =
         "NAME=VALUE: set a parameter, normalized 0..1 or, for Kelvorn, with a unit (W1Gain=-6dB, W1Delay=500ms, "
-        "Angle=-30deg, W1Pitch=1.4x, W2Enable=on); repeatable";
+        "Angle=-30deg, W1Pitch=1.4x or +7st or -1200c, W2Enable=on), or NUMBER=VALUE as info lists them; repeatable";
 
     CLI::App* renderCommand = app.add_subcommand("render", "render IN (or the built-in demo signal) into OUT");
     renderCommand->add_option("FILES", files, "[IN] OUT, or IN... with -o FOLDER; '-' is standard input or output")
