@@ -201,3 +201,5 @@ OutputFormat chooseOutputFormat(const std::optional<std::string>& formatName, in
     }
     return OutputFormat{format, describe(format)};
 }
+
+std::string describeFormat(int format) { return describe(format); }

@@ -18,6 +18,9 @@ struct OutputFormat {
     std::string extension() const;  // the usual extension of its container, e.g. "wav"
 };
 
+// libsndfile's name of a format, e.g. "WAV (Microsoft), Signed 16 bit PCM".
+std::string describeFormat(int format);
+
 // The names --format accepts, e.g. "wav16, wav24, ...".
 std::string formatNames();
 // The extensions kelvorn writes, e.g. ".wav, .flac, ...".

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: ISC
 #include "RenderBatch.h"
 
+#include <cmath>
 #include <iostream>
 #include <memory>
 
@@ -23,6 +24,21 @@ std::string failureJson(const RenderTask& task, const std::string& error) {
            ", \"error\": " + jsonString(error) + "}";
 }
 
+// The peak of a first render that writes nothing, for --norm (a fresh
+// instance of the plug-in each time, so both renders give the same samples).
+float measurePeak(LoadedModule& module, const RenderOptions& options) {
+    if (options.input && *options.input == "-")
+        throw UsageError("--norm reads the input twice: give a file, not standard input");
+    RenderOptions measure = options;
+    measure.null = true;
+    measure.quiet = true;
+    measure.verbose = false;
+    measure.normDb.reset();
+    measure.format = "wavfloat";
+    auto plugin = std::make_unique<HostedPlugin>(module);
+    return renderFile(*plugin, measure).peak;
+}
+
 }  // namespace
 
 bool renderBatch(LoadedModule& module, const std::vector<RenderTask>& tasks, const RenderOptions& common,
@@ -35,6 +51,7 @@ bool renderBatch(LoadedModule& module, const std::vector<RenderTask>& tasks, con
         options.output = task.output;
         RenderResult result;
         try {
+            if (options.normDb) options.measuredPeak = measurePeak(module, options);
             auto plugin = std::make_unique<HostedPlugin>(module);
             result = renderFile(*plugin, options);
         } catch (const UsageError&) {

@@ -3,7 +3,9 @@
 // plug-in: a summary (or a JSON object) per job, warnings on stderr. With
 // several inputs into a folder, a job that fails is reported in one line
 // (and in --json as an entry with its error) and the others still run; a
-// malformed command line or an interruption stops them all. Main thread only.
+// malformed command line or an interruption stops them all. With --norm,
+// each job is rendered twice: once to find its peak, once scaled to the
+// level asked for. Main thread only.
 #pragma once
 
 #include <optional>

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iostream>
 #include <memory>
 
 #include "AudioFileReader.h"
@@ -64,6 +65,42 @@ std::string formatted(const char* format, double a, double b = 0.0) {
     return text;
 }
 
+// The gain that brings the measured peak to the level asked for, leaving
+// integer outputs two steps of room for rounding and dither.
+double normalizingGain(const RenderOptions& options, const OutputFormat& format) {
+    const float peak = options.measuredPeak;
+    if (!(peak > 0.0f) || !std::isfinite(peak)) return 0.0;  // silence or non-finite samples: left as they are
+    double level = std::pow(10.0, *options.normDb / 20.0);
+    if (const int bits = format.pcmBits()) level = std::min(level, 1.0 - std::ldexp(2.0, 1 - bits));
+    return 20.0 * std::log10(level / peak);
+}
+
+// -v: one line each for the plug-in, input, output and tail, on stderr.
+void sayWhatIsChosen(HostedPlugin& plugin, const SignalSource& source, const OutputTarget& target,
+                     const OutputFormat& format, const RenderOptions& options) {
+    const int rate = source.sampleRate();
+    const int bits = format.pcmBits();
+    std::string samples = bits == 0 ? "samples as they are"
+                          : !SampleQuantizer::dithersByDefault(bits) || !options.dither
+                              ? "rounded to the nearest value"
+                              : "rounded with TPDF dither";
+    std::cerr << "kelvorn: plug-in: " << plugin.identity().effectName << " (program " << plugin.currentProgram() << " \""
+              << plugin.programName(plugin.currentProgram()) << "\")\n"
+              << "kelvorn: input: " << source.description() << " ("
+              << (source.fileFormat() ? describeFormat(source.fileFormat()) : std::string("generated")) << ", "
+              << source.channels() << " ch, " << rate << " Hz"
+              << (source.frames() > 0 && source.frames() < (std::int64_t{1} << 40) ? ", " + seconds(source.frames(), rate)
+                                                                                   : std::string())
+              << ")\n"
+              << "kelvorn: output: " << target.name << " (" << format.description << ", " << samples
+              << (options.gainDb != 0.0 ? formatted(", gain %+.2f dB", options.gainDb) : std::string()) << ")\n"
+              << "kelvorn: tail: "
+              << (options.tailSeconds ? formatted("%.2f s, faded out over its last 10 ms", *options.tailSeconds)
+                                      : formatted("until %.1f s below -90 dBFS, at most %.0f s",
+                                                  static_cast<double>(quietWindow(plugin, rate)) / rate, kTailCapSeconds))
+              << "\n";
+}
+
 }  // namespace
 
 std::string RenderResult::json() const {
@@ -89,11 +126,13 @@ RenderResult renderFile(HostedPlugin& plugin, const RenderOptions& options) {
         throw HostError("the plug-in has no audio input (an instrument or generator?); kelvorn renders audio through "
                         "effects");
 
-    const OutputTarget target = resolveOutputTarget(options.output);
+    const std::string outputName = options.null ? "/dev/null" : options.output;
+    OutputTarget target = resolveOutputTarget(outputName);
+    if (options.null) target.name = "nothing (--null)";
     std::unique_ptr<SignalSource> source;
     if (options.input) {
         source = std::make_unique<AudioFileReader>(*options.input);
-        refuseToOverwriteInput(*options.input, options.output);
+        refuseToOverwriteInput(*options.input, outputName);
     } else {
         // One file name alone names the output of the demo signal; if that
         // file exists, it is more likely an input whose output was forgotten
@@ -109,7 +148,7 @@ RenderResult renderFile(HostedPlugin& plugin, const RenderOptions& options) {
     const int inChannels = source->channels();
     const int outChannels = std::min(numOutputs, 2);
     const OutputFormat format =
-        chooseOutputFormat(options.format, source->fileFormat(), options.output, target.stream, outChannels, rate,
+        chooseOutputFormat(options.format, source->fileFormat(), outputName, target.stream, outChannels, rate,
                            options.input ? source->description() : "");
 
     RenderResult result;
@@ -130,17 +169,26 @@ RenderResult renderFile(HostedPlugin& plugin, const RenderOptions& options) {
     for (auto& b : outBuffers) outPointers.push_back(b.data());
     std::vector<float> inInterleaved(block * inChannels), outInterleaved(block * outChannels);
 
+    if (options.verbose) {
+        RenderOptions said = options;
+        said.gainDb = options.normDb ? normalizingGain(options, format) : options.gainDb;
+        sayWhatIsChosen(plugin, *source, target, format, said);
+    }
     AudioFileWriter writer(target, format, outChannels, rate, source->tags(), options.dither,
                            options.replaceOtherKind);
     TailDetector tail = makeTail(plugin, options, rate);
     ProgressBar progress(source->frames(), rate, !options.quiet);
     const TailDetector::Sink write = [&](const float* x, std::size_t n) { writer.write(x, n); };
 
+    const double gainDb = options.normDb ? normalizingGain(options, format) : options.gainDb;
+    const float gain = static_cast<float>(std::pow(10.0, gainDb / 20.0));
     auto process = [&](std::size_t frames) {
         if (CrashGuard::interrupted()) throw HostError("interrupted; no output was written");
         plugin.process(inPointers.data(), outPointers.data(), static_cast<VstInt32>(frames));
         for (std::size_t i = 0; i < frames; ++i)
             for (int c = 0; c < outChannels; ++c) outInterleaved[i * outChannels + c] = outBuffers[c][i];
+        if (gainDb != 0.0)
+            for (std::size_t i = 0; i < frames * outChannels; ++i) outInterleaved[i] *= gain;
     };
 
     plugin.start(static_cast<float>(rate), options.blockSize);
@@ -193,10 +241,13 @@ RenderResult renderFile(HostedPlugin& plugin, const RenderOptions& options) {
     result.tailFrames = tail.kept();
     result.tailCapHit = tail.capHit();
     result.levelAtCutDbfs = dbfs(tail.levelAtCut());
-    result.summary = "wrote " + target.name + " (" + format.description + ", " + std::to_string(outChannels) +
-                     (outChannels == 1 ? " channel, " : " channels, ") + std::to_string(rate) + " Hz, " +
-                     seconds(writer.framesWritten(), rate) + " including a " + seconds(tail.kept(), rate) +
-                     " tail) from " + source->description();
+    const std::string shape = std::to_string(outChannels) + (outChannels == 1 ? " channel, " : " channels, ") +
+                              std::to_string(rate) + " Hz, " + seconds(writer.framesWritten(), rate) + " including a " +
+                              seconds(tail.kept(), rate) + " tail";
+    result.summary = options.null ? "rendered " + source->description() + " (" + shape + "), peak " +
+                                        formatted("%.2f dBFS", dbfs(writer.peak())) + "; nothing written (--null)"
+                                  : "wrote " + target.name + " (" + format.description + ", " + shape + ") from " +
+                                        source->description();
     // Delays longer than the cap (at low rates) leave it no chance to see the
     // quiet through; the output had gone quiet, but a reflection may follow.
     const std::int64_t window = quietWindow(plugin, rate);
@@ -212,6 +263,7 @@ RenderResult renderFile(HostedPlugin& plugin, const RenderOptions& options) {
                             kTailCapSeconds, dbfs(tail.levelAtCut()))
                 : formatted("the tail was cut at the %.0f s cap while the plug-in produced non-finite samples", kTailCapSeconds));
     const float peak = writer.peak();
+    result.peak = peak;
     result.peakDbfs = dbfs(peak);
     result.overFullScaleDb = peak > 1.0f ? dbfs(peak) : 0.0;
     result.clippedSamples = writer.clippedSamples();

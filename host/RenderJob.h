@@ -22,6 +22,13 @@ struct RenderOptions {
     std::optional<std::string> format;
     bool quiet = false;           // no progress bar
     bool dither = true;           // TPDF dither on outputs of fewer than 24 bits
+    double gainDb = 0.0;          // applied to the plug-in's output (--gain)
+    // --norm: the peak level asked for, and the peak a first render found;
+    // integer outputs keep a step of room for rounding and dither.
+    std::optional<double> normDb;
+    float measuredPeak = 0.0f;
+    bool null = false;            // render and report, write nothing (--null)
+    bool verbose = false;         // say what is chosen on stderr (-v)
     bool replaceExisting = true;  // false: an existing output is an error (folder mode without --overwrite)
     bool replaceOtherKind = false;  // an existing preset file may be replaced (--overwrite)
 };
@@ -45,6 +52,7 @@ struct RenderResult {
     int channels = 0, sampleRate = 0;
     std::int64_t frames = 0, tailFrames = 0;
     double peakDbfs = 0.0;  // -inf for silence
+    float peak = 0.0f;      // linear
     double overFullScaleDb = 0.0;  // 0 when not over
     bool clipped = false;   // over full scale in a format that clips
     std::int64_t clippedSamples = 0;  // samples clipped at full scale (linear PCM)

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: ISC
 #include "SampleQuantizer.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -41,10 +42,10 @@ void SampleQuantizer::convert(const float* in, std::int32_t* out, std::size_t fr
             history = (history << 1) | (std::nearbyint(v) != v ? 1u : 0u);
             if (dither && history != 0) v += nextDither() - nextDither();
             double q = std::nearbyint(v);
-            if (q > highest || q < -scale) {
-                ++clippedSamples;
-                q = q > highest ? highest : -scale;
-            }
+            // Full scale itself (1.0) takes the highest value without a word,
+            // as the positive side is one step short of it.
+            if (q > scale || q < -scale) ++clippedSamples;
+            q = std::clamp(q, -scale, highest);
             out[k] = static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::int64_t>(q)) << shift);
         }
     }

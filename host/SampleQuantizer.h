@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: ISC
 // Turns float samples into integer ones of a shorter word: scaled so that
 // 1.0 is full scale, rounded to the nearest value, clipped at full scale
-// (each clipped sample counted) and, where asked for, with triangular (TPDF)
+// (each sample beyond it counted; full scale itself is the highest value) and, where asked for, with triangular (TPDF)
 // dither of +-1 LSB added before rounding. The dither comes from a generator
 // with a fixed seed, so a render gives the same bytes each time. As a
 // channel stays exactly on the output's grid (digital silence, or an input

@@ -53,6 +53,7 @@ public:
     std::string make_usage(const CLI::App* app, std::string name) const override {
         static const std::map<std::string, std::string> lines = {
             {"render", "kelvorn render [IN] OUT [options]\n       kelvorn render IN... -o FOLDER [options]\n"
+                       "       kelvorn render [IN] -n [options]\n"
                        "       (IN or OUT '-': standard input or output)"},
             {"info", "kelvorn info [options]"},
             {"save", "kelvorn preset save [options] FILE.fxp"},
@@ -99,6 +100,14 @@ std::string parseErrorText(const CLI::ParseError& e, const CLI::App& app) {
         if (at) command += " " + at->get_name();
     }
     return message + " (" + command + " --help shows the usage)";
+}
+
+// Decibels, with or without "dB", within +-limit.
+double parseDecibels(const std::string& option, std::string text, double limit) {
+    if (text.size() > 2 && (text.substr(text.size() - 2) == "dB" || text.substr(text.size() - 2) == "db"))
+        text.resize(text.size() - 2);
+    return parseNumber(option, text, -limit, limit, "decibels from " + std::to_string(static_cast<int>(-limit)) + " to +" +
+                                                       std::to_string(static_cast<int>(limit)));
 }
 
 std::string modulePathFor(const std::string& plugin) {
@@ -163,7 +172,16 @@ int main(int argc, char** argv) {
                               "and ending at its last frame above that; at most 30 s)")->type_name("SECONDS");
     renderCommand->add_option("--format", render.format, "output format: " + formatNames() +
                                                              " (default: as the output name says, with the input's sample type)")->type_name("FORMAT");
-    bool noDither = false;
+    bool noDither = false, null = false, verbose = false;
+    std::string gainText, normText;
+    renderCommand->add_flag("-n,--null", null, "render and report, but write no output (then IN is the only name)");
+    renderCommand->add_option("--gain", gainText, "change the output's level by this many dB, e.g. -3 or +6dB")
+        ->type_name("DB");
+    renderCommand->add_option("--norm", normText, "scale the output so its peak is at 0 dBFS, or at --norm=DB (reads the "
+                                                  "input twice)")
+        ->type_name("[=DB]")
+        ->expected(0, 1);
+    renderCommand->add_flag("-v,--verbose", verbose, "say what is chosen: plug-in, formats, dither, tail");
     renderCommand->add_flag("--no-dither", noDither,
                             "round 8- and 16-bit outputs to the nearest value without the default TPDF dither");
     renderCommand->add_flag("--json", json, "print a JSON summary (peak, over full scale, tail, cap) instead of the text one");
@@ -234,6 +252,16 @@ int main(int argc, char** argv) {
                 render.tailSeconds = parseNumber("--tail", tailText, 0.0, 3600.0, "seconds from 0 to 3600");
             render.quiet = quiet;
             render.dither = !noDither;
+            render.null = null;
+            render.verbose = verbose;
+            if (renderCommand->count("--gain")) render.gainDb = parseDecibels("--gain", gainText, 120.0);
+            std::optional<double> normDb;
+            if (renderCommand->count("--norm")) normDb = normText.empty() ? 0.0 : parseDecibels("--norm", normText, 120.0);
+            render.normDb = normDb;
+            if (normDb && renderCommand->count("--gain"))
+                throw UsageError("--norm sets the level itself: give --gain or --norm, not both");
+            if (null && renderCommand->count("--output-folder"))
+                throw UsageError("--null writes nothing: it takes no output folder");
             std::vector<RenderTask> jobs;
             if (renderCommand->count("--output-folder")) {
                 if (files.empty()) throw UsageError("render -o FOLDER needs at least one input: kelvorn render IN... -o FOLDER");
@@ -260,7 +288,8 @@ int main(int argc, char** argv) {
                     jobs.push_back({in, out});
                 }
             } else {
-                if (files.empty()) throw UsageError("render needs an output file: kelvorn render [IN] OUT [options]");
+                if (files.empty() && !null)
+                    throw UsageError("render needs an output file: kelvorn render [IN] OUT [options]");
                 if (files.size() > 2) {
                     for (const auto& f : files) {
                         struct stat st {};
@@ -270,7 +299,10 @@ int main(int argc, char** argv) {
                     throw UsageError("render takes [IN] OUT, but got " + std::to_string(files.size()) +
                                      " names; to render several inputs into a folder: kelvorn render IN... -o FOLDER");
                 }
-                if (files.size() == 2) jobs.push_back({files[0], files[1]});
+                if (null && files.size() > 1)
+                    throw UsageError("with --null, render takes at most IN (nothing is written)");
+                if (null) jobs.push_back({files.empty() ? std::nullopt : std::optional(files[0]), ""});
+                else if (files.size() == 2) jobs.push_back({files[0], files[1]});
                 else jobs.push_back({std::nullopt, files[0]});
             }
             const std::string modulePath = modulePathFor(pluginName);

@@ -243,6 +243,65 @@ TEST(ExitStatus, SmallConventionsHold) {
     EXPECT_FLOAT_EQ(out.at(100, 0), 0.5f * readAudio(dir / "in.wav").at(100, 0));  // Gain 0.125: x4 of it
 }
 
+// -n renders and reports without writing; --gain and --norm set the
+// output's level; -v says what was chosen.
+TEST(Scripting, NullGainNormAndVerbose) {
+    ScratchDir dir;
+    const auto tone = testTone(6000, 2, 0.25f);
+    writeAudio(dir / "in.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, kRate, tone);
+    const std::vector<std::string> unity{"--plugin", gain(), "--program", "Unity", "--tail", "0"};
+    auto with = [&](std::vector<std::string> args) {
+        args.insert(args.end(), unity.begin(), unity.end());
+        return runKelvorn(args, dir.path);
+    };
+    auto run = with({"render", "in.wav", "-n", "--json"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("\"output\": \"nothing (--null)\""), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("\"peak_dbfs\": -12.04"), std::string::npos) << run.out;
+    run = with({"render", "in.wav", "--null"});
+    EXPECT_NE(run.out.find("rendered in.wav (2 channels, 44100 Hz, 0.14 s including a 0.00 s tail), peak -12.04 dBFS; "
+                           "nothing written (--null)"), std::string::npos) << run.out;
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"in.wav"});
+    float peak = 0;
+    for (float x : tone) peak = std::max(peak, std::fabs(x));
+    struct Case {
+        std::vector<std::string> options;
+        double level;  // of the output's peak
+        const char* format;
+    } cases[] = {
+        {{"--gain", "-6"}, peak * std::pow(10.0, -6.0 / 20), "wavfloat"},
+        {{"--gain", "+6dB"}, peak * std::pow(10.0, 6.0 / 20), "wavfloat"},
+        {{"--norm"}, 1.0, "wavfloat"},
+        {{"--norm=-3"}, std::pow(10.0, -3.0 / 20), "wavfloat"},
+        {{"--norm"}, 1.0 - 2.0 / 32768, "wav16"},  // room for the dither: nothing clips
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args{"render", "in.wav", "out.wav", "--format", c.format};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        run = with(args);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, "") << c.options[0];
+        float got = 0;
+        for (float x : readAudio(dir / "out.wav").samples) got = std::max(got, std::fabs(x));
+        EXPECT_NEAR(got, c.level, std::string(c.format) == "wav16" ? 1.0 / 32768 : 1e-6) << c.options[0];
+    }
+    RunOptions fromStdin;
+    fromStdin.stdinPath = dir / "in.wav";
+    fromStdin.cwd = dir.path;
+    run = runKelvorn({"render", "-", "out.wav", "--norm"}, fromStdin);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("--norm reads the input twice: give a file, not standard input"), std::string::npos) << run.err;
+    run = with({"render", "in.wav", "out.wav", "--gain", "-3", "--norm"});
+    EXPECT_EQ(run.status, 2);
+    run = with({"render", "in.wav", "out.wav", "-v", "--format", "wav16"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.errLines(), 4) << run.err;
+    for (const char* said : {"kelvorn: plug-in: Fake Gain (program 1 \"Unity\")", "kelvorn: input: in.wav (WAV",
+                             "kelvorn: output: out.wav (WAV (Microsoft), Signed 16 bit PCM, rounded with TPDF dither)",
+                             "kelvorn: tail: 0.00 s"})
+        EXPECT_NE(run.err.find(said), std::string::npos) << run.err;
+}
+
 TEST(Scripting, JsonQuietAndVersion) {
     ScratchDir dir;
     writeAudio(dir / "in.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, kRate, testTone(5000, 2, 0.8f));

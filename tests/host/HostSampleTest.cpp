@@ -120,7 +120,7 @@ TEST(Samples, ClippedSamplesAreCountedAndSaid) {
                                  "--tail", "0", "--format", "wav24", "--json"});
     ASSERT_EQ(run.status, 0) << run.err;
     long over = 0;
-    for (float s : readAudio(dir / "in.wav").samples) over += std::fabs(2.0f * s) >= 1.0f;
+    for (float s : readAudio(dir / "in.wav").samples) over += std::fabs(2.0f * s) > 1.0f;
     // Two channels out of one: each clipped input sample counts twice.
     EXPECT_NE(run.out.find("\"clipped_samples\": " + std::to_string(2 * over)), std::string::npos) << run.out;
     EXPECT_NE(run.err.find(std::to_string(2 * over) + " samples were clipped"), std::string::npos) << run.err;
@@ -133,5 +133,5 @@ TEST(SampleQuantizer, ClipsCountsAndTurnsNotANumberIntoZero) {
     q.convert(in, out, std::size(in));
     const std::int32_t expected[] = {32767, -32768, 32767, -32768, 0, 32767, 32767, 0, -1};
     for (std::size_t i = 0; i < std::size(in); ++i) EXPECT_EQ(out[i], expected[i] * 65536) << i;
-    EXPECT_EQ(q.clipped(), 5);
+    EXPECT_EQ(q.clipped(), 4);  // 2, -2, NaN and infinity: full scale itself is not clipping
 }
