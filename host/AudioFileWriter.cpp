@@ -126,6 +126,7 @@ AudioFileWriter::AudioFileWriter(const OutputTarget& target, const OutputFormat&
     io.fd = out.descriptor();
     if (const auto samples = streamedSamples(target, format)) {
         stream.emplace(*samples, channels, sampleRate);
+        CrashGuard::setStreaming(true);
         if (const int error = out.writeAll(stream->header().data(), stream->header().size())) fail(std::strerror(error));
         return;
     }
@@ -142,6 +143,7 @@ AudioFileWriter::AudioFileWriter(const OutputTarget& target, const OutputFormat&
 }
 
 AudioFileWriter::~AudioFileWriter() {
+    if (stream) CrashGuard::setStreaming(false);
     if (file) sf_close(file);
 }
 

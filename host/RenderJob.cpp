@@ -183,7 +183,7 @@ RenderResult renderFile(HostedPlugin& plugin, const RenderOptions& options) {
     const double gainDb = options.normDb ? normalizingGain(options, format) : options.gainDb;
     const float gain = static_cast<float>(std::pow(10.0, gainDb / 20.0));
     auto process = [&](std::size_t frames) {
-        if (CrashGuard::interrupted()) throw HostError("interrupted; no output was written");
+        if (CrashGuard::interrupted()) throw HostError("interrupted; " + CrashGuard::afterStop());
         plugin.process(inPointers.data(), outPointers.data(), static_cast<VstInt32>(frames));
         for (std::size_t i = 0; i < frames; ++i)
             for (int c = 0; c < outChannels; ++c) outInterleaved[i * outChannels + c] = outBuffers[c][i];
