@@ -149,3 +149,15 @@ TEST(Stream, APipedInputIsReadAsItComesButFlacIsKept) {
         EXPECT_GE(readAudio(dir / "out.wav").frames(), 4000);
     }
 }
+
+TEST(Stream, AStopWhileStreamingSaysTheStreamEndsThere) {
+    RunOptions options;
+    options.signalAfterMs = 300;
+    options.signal = SIGINT;
+    const auto run = runKelvorn({"render", "-", "--plugin", fakeModule("Drone"), "--tail", "3600"}, options);
+    EXPECT_EQ(run.status, 130);
+    EXPECT_EQ(run.errLines(), 1) << run.err;
+    EXPECT_NE(run.err.find("kelvorn: error: interrupted; the output stream ends where it stopped"), std::string::npos)
+        << run.err;
+    EXPECT_EQ(run.out.compare(0, 4, "RIFF"), 0);
+}
