@@ -83,8 +83,13 @@ int readableStdin() {
 
 }  // namespace
 
-AudioFileReader::AudioFileReader(const std::string& filePath) : path(filePath) {
+AudioFileReader::AudioFileReader(const std::string& filePath, const std::optional<RawInput>& raw) : path(filePath) {
     const std::string name = description();
+    if (raw) {
+        info.format = SF_FORMAT_RAW | raw->subtype;
+        info.samplerate = raw->sampleRate;
+        info.channels = raw->channels;
+    }
     if (path == "-") {
         const int fd = readableStdin();
         struct stat st {};
@@ -124,6 +129,8 @@ AudioFileReader::AudioFileReader(const std::string& filePath) : path(filePath) {
         file = nullptr;
         throw HostError("input '" + name + "' holds no audio (0 frames)");
     }
+    // A pipe without a length in its header (raw samples) reads as endless.
+    if (info.frames >= (std::int64_t{1} << 40)) lengthUnknown = true;
     // libsndfile trusts the file's length over a header that promises more,
     // and says so only in its log ("data : 529200 (should be 16000)").
     char log[8192] = {};

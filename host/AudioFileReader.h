@@ -7,13 +7,22 @@
 
 #include <sndfile.h>
 
+#include <optional>
+
 #include "SignalSource.h"
+
+// Samples without a header (-t raw): what they are must be said.
+struct RawInput {
+    int sampleRate = 0;
+    int channels = 0;
+    int subtype = 0;  // libsndfile's, e.g. SF_FORMAT_FLOAT; little-endian
+};
 
 class AudioFileReader : public SignalSource {
 public:
     // Throws HostError for a missing, unreadable or unsupported file, for
     // one without audio and for more than two channels.
-    explicit AudioFileReader(const std::string& path);
+    explicit AudioFileReader(const std::string& path, const std::optional<RawInput>& raw = std::nullopt);
     ~AudioFileReader() override;
     AudioFileReader(const AudioFileReader&) = delete;
     AudioFileReader& operator=(const AudioFileReader&) = delete;

@@ -131,7 +131,7 @@ RenderResult renderFile(HostedPlugin& plugin, const RenderOptions& options) {
     if (options.null) target.name = "nothing (--null)";
     std::unique_ptr<SignalSource> source;
     if (options.input) {
-        source = std::make_unique<AudioFileReader>(*options.input);
+        source = std::make_unique<AudioFileReader>(*options.input, options.raw);
         refuseToOverwriteInput(*options.input, outputName);
     } else {
         // One file name alone names the output of the demo signal; if that

@@ -3,6 +3,7 @@
 // output through a temporary file. Main thread only: processing runs on it too.
 #pragma once
 
+#include "AudioFileReader.h"
 #include "KelvornConstants.h"
 
 #include <optional>
@@ -14,6 +15,7 @@ class HostedPlugin;
 struct RenderOptions {
     std::optional<std::string> input;  // none: the built-in demo signal; "-": standard input
     std::string output;                // "-": standard output
+    std::optional<RawInput> raw;       // the inputs are raw samples (-t raw)
     std::optional<std::string> program;
     std::optional<std::string> preset;  // an .fxp or .fxb file
     std::vector<std::string> settings;  // NAME=VALUE

@@ -110,6 +110,35 @@ double parseDecibels(const std::string& option, std::string text, double limit) 
                                                        std::to_string(static_cast<int>(limit)));
 }
 
+// -t raw -r RATE -c CH -e ENC -b BITS, as sox takes them.
+RawInput parseRawInput(const std::string& type, const std::string& rate, const std::string& channels,
+                       const std::string& encoding, const std::string& bits) {
+    if (type != "raw")
+        throw UsageError(type.empty() ? "-r, -c, -e and -b describe a raw input: give -t raw as well"
+                                      : "-t takes only raw (kelvorn tells other types from the file), got '" + type + "'");
+    if (rate.empty() || channels.empty() || encoding.empty() || bits.empty())
+        throw UsageError("-t raw needs -r RATE, -c CHANNELS, -e ENCODING and -b BITS");
+    RawInput raw;
+    const double hz = parseNumber("-r", rate, 1, 768000, "a whole sample rate in Hz from 1 to 768000");
+    if (hz != std::floor(hz)) throw UsageError("-r wants a whole sample rate in Hz from 1 to 768000, got '" + rate + "'");
+    raw.sampleRate = static_cast<int>(hz);
+    if (channels != "1" && channels != "2") throw UsageError("-c wants 1 or 2 channels, got '" + channels + "'");
+    raw.channels = channels == "1" ? 1 : 2;
+    const std::map<std::pair<std::string, std::string>, int> subtypes = {
+        {{"float", "32"}, SF_FORMAT_FLOAT},          {{"float", "64"}, SF_FORMAT_DOUBLE},
+        {{"signed-integer", "8"}, SF_FORMAT_PCM_S8}, {{"signed-integer", "16"}, SF_FORMAT_PCM_16},
+        {{"signed-integer", "24"}, SF_FORMAT_PCM_24}, {{"signed-integer", "32"}, SF_FORMAT_PCM_32},
+        {{"unsigned-integer", "8"}, SF_FORMAT_PCM_U8},
+    };
+    const std::string e = encoding == "signed" ? "signed-integer" : encoding == "unsigned" ? "unsigned-integer" : encoding;
+    const auto it = subtypes.find({e, bits});
+    if (it == subtypes.end())
+        throw UsageError("-e " + encoding + " -b " + bits + " is no raw encoding kelvorn reads (float 32 or 64, "
+                         "signed-integer 8 to 32, unsigned-integer 8)");
+    raw.subtype = it->second;
+    return raw;
+}
+
 std::string modulePathFor(const std::string& plugin) {
     return plugin.empty() ? defaultModulePath() : findPluginModule(plugin);
 }
@@ -182,6 +211,15 @@ int main(int argc, char** argv) {
         ->type_name("[=DB]")
         ->expected(0, 1);
     renderCommand->add_flag("-v,--verbose", verbose, "say what is chosen: plug-in, formats, dither, tail");
+    std::string rawType, rawRate, rawChannels, rawEncoding, rawBits;
+    renderCommand->add_option("-t,--type", rawType, "raw: the inputs are samples without a header, as -r -c -e -b say")
+        ->type_name("raw");
+    renderCommand->add_option("-r,--rate", rawRate, "with -t raw: the inputs' sample rate in Hz")->type_name("HZ");
+    renderCommand->add_option("-c,--channels", rawChannels, "with -t raw: 1 or 2")->type_name("CH");
+    renderCommand->add_option("-e,--encoding", rawEncoding, "with -t raw: float, signed-integer or unsigned-integer")
+        ->type_name("ENC");
+    renderCommand->add_option("-b,--bits", rawBits, "with -t raw: bits per sample (8, 16, 24, 32; 64 for float)")
+        ->type_name("BITS");
     renderCommand->add_flag("--no-dither", noDither,
                             "round 8- and 16-bit outputs to the nearest value without the default TPDF dither");
     renderCommand->add_flag("--json", json, "print a JSON summary (peak, over full scale, tail, cap) instead of the text one");
@@ -253,6 +291,10 @@ int main(int argc, char** argv) {
             render.quiet = quiet;
             render.dither = !noDither;
             render.null = null;
+            const bool rawAsked = renderCommand->count("--type") || renderCommand->count("--rate") ||
+                                  renderCommand->count("--channels") || renderCommand->count("--encoding") ||
+                                  renderCommand->count("--bits");
+            if (rawAsked) render.raw = parseRawInput(rawType, rawRate, rawChannels, rawEncoding, rawBits);
             render.verbose = verbose;
             if (renderCommand->count("--gain")) render.gainDb = parseDecibels("--gain", gainText, 120.0);
             std::optional<double> normDb;
