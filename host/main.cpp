@@ -206,10 +206,9 @@ int main(int argc, char** argv) {
     renderCommand->add_flag("-n,--null", null, "render and report, but write no output (then IN is the only name)");
     renderCommand->add_option("--gain", gainText, "change the output's level by this many dB, e.g. -3 or +6dB")
         ->type_name("DB");
-    renderCommand->add_option("--norm", normText, "scale the output so its peak is at 0 dBFS, or at --norm=DB (reads the "
-                                                  "input twice)")
-        ->type_name("[=DB]")
-        ->expected(0, 1);
+    // A flag that takes a value only as --norm=DB, so that it never swallows the next name.
+    renderCommand->add_flag("--norm{0}", normText, "scale the output so its peak is at 0 dBFS, or at --norm=DB (reads "
+                                                   "the input twice)");
     renderCommand->add_flag("-v,--verbose", verbose, "say what is chosen: plug-in, formats, dither, tail");
     std::string rawType, rawRate, rawChannels, rawEncoding, rawBits;
     renderCommand->add_option("-t,--type", rawType, "raw: the inputs are samples without a header, as -r -c -e -b say")
@@ -298,7 +297,7 @@ int main(int argc, char** argv) {
             render.verbose = verbose;
             if (renderCommand->count("--gain")) render.gainDb = parseDecibels("--gain", gainText, 120.0);
             std::optional<double> normDb;
-            if (renderCommand->count("--norm")) normDb = normText.empty() ? 0.0 : parseDecibels("--norm", normText, 120.0);
+            if (renderCommand->count("--norm")) normDb = parseDecibels("--norm", normText, 120.0);
             render.normDb = normDb;
             if (normDb && renderCommand->count("--gain"))
                 throw UsageError("--norm sets the level itself: give --gain or --norm, not both");

@@ -285,6 +285,9 @@ TEST(Scripting, NullGainNormAndVerbose) {
         for (float x : readAudio(dir / "out.wav").samples) got = std::max(got, std::fabs(x));
         EXPECT_NEAR(got, c.level, std::string(c.format) == "wav16" ? 1.0 / 32768 : 1e-6) << c.options[0];
     }
+    // --norm before the names takes none of them as its level.
+    run = with({"render", "--norm", "in.wav", "out.wav", "--format", "wavfloat"});
+    ASSERT_EQ(run.status, 0) << run.err;
     RunOptions fromStdin;
     fromStdin.stdinPath = dir / "in.wav";
     fromStdin.cwd = dir.path;
