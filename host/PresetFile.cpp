@@ -116,6 +116,15 @@ PresetProgram readProgramBody(Reader& r, const std::string& path, VstInt32& id, 
 }
 
 std::vector<unsigned char> slurp(const std::string& path) {
+    if (path == "-") {  // standard input, as everywhere
+        std::vector<unsigned char> bytes;
+        char buffer[65536];
+        ssize_t n;
+        while ((n = ::read(STDIN_FILENO, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR))
+            if (n > 0) bytes.insert(bytes.end(), buffer, buffer + n);
+        if (n < 0) throw HostError("cannot read preset file from standard input: " + std::string(std::strerror(errno)));
+        return bytes;
+    }
     std::ifstream in(path, std::ios::binary);
     struct stat st {};
     if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
@@ -149,8 +158,9 @@ void writeProgram(Writer& w, HostedPlugin& plugin, const std::string& name) {
 
 }  // namespace
 
-PresetFile readPresetFile(const std::string& path) {
-    const std::vector<unsigned char> bytes = slurp(path);
+PresetFile readPresetFile(const std::string& file) {
+    const std::vector<unsigned char> bytes = slurp(file);
+    const std::string path = file == "-" ? "standard input" : file;
     PresetFile f;
     f.path = path;
     Reader r{bytes, path};

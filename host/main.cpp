@@ -12,6 +12,7 @@
 
 #include <csignal>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -295,6 +296,9 @@ int main(int argc, char** argv) {
                                   renderCommand->count("--bits");
             if (rawAsked) render.raw = parseRawInput(rawType, rawRate, rawChannels, rawEncoding, rawBits);
             render.verbose = verbose;
+            if (render.preset == "-" && std::find(files.begin(), files.end(), "-") != files.end() &&
+                !(files.size() == 1 && !null))
+                throw UsageError("standard input can hold the input or the preset, not both");
             if (renderCommand->count("--gain")) render.gainDb = parseDecibels("--gain", gainText, 120.0);
             std::optional<double> normDb;
             if (renderCommand->count("--norm")) normDb = parseDecibels("--norm", normText, 120.0);

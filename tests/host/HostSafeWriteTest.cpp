@@ -95,4 +95,16 @@ TEST(SafeWrite, DashIsStandardOutputForPresetsToo) {
         }
         EXPECT_EQ(dir.entries(), std::vector<std::string>{"echo.fxp"}) << "no file named '-'";
     }
+    // And standard input for the readers of presets.
+    RunOptions fromStdin;
+    fromStdin.stdinPath = dir / "echo.fxp";
+    auto run = runKelvorn({"preset", "show", "-"}, fromStdin);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out.rfind("File:           standard input\n", 0), 0u) << run.out;
+    run = runKelvorn({"info", "--preset", "-"}, fromStdin);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("W2Enable          1"), std::string::npos) << run.out;  // Echo has wall 2 on
+    run = runKelvorn({"render", "-", dir / "x.wav", "--preset", "-"}, fromStdin);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("standard input can hold the input or the preset, not both"), std::string::npos) << run.err;
 }
