@@ -15,6 +15,10 @@
 
 namespace {
 
+// What libsndfile makes of a length that no header gives (raw samples from
+// a pipe): far beyond any real file.
+constexpr std::int64_t kEndless = std::int64_t{1} << 40;
+
 std::string trimmed(std::string why) {
     while (!why.empty() && (why.back() == '.' || why.back() == '\n' || why.back() == ' ')) why.pop_back();
     return why;
@@ -130,7 +134,7 @@ AudioFileReader::AudioFileReader(const std::string& filePath, const std::optiona
         throw HostError("input '" + name + "' holds no audio (0 frames)");
     }
     // A pipe without a length in its header (raw samples) reads as endless.
-    if (info.frames >= (std::int64_t{1} << 40)) lengthUnknown = true;
+    if (info.frames >= kEndless) lengthUnknown = true;
     // libsndfile trusts the file's length over a header that promises more,
     // and says so only in its log ("data : 529200 (should be 16000)").
     char log[8192] = {};
@@ -183,6 +187,6 @@ std::vector<std::string> AudioFileReader::warnings() const {
     std::string text = "input '" + description() + "' ends before its header says";
     if (!readError.empty()) text += " (" + readError + ")";
     text += "; read " + std::to_string(framesRead);
-    if (!headerPromisesMore && info.frames > framesRead) text += " of " + std::to_string(info.frames);
+    if (!headerPromisesMore && frames() > framesRead) text += " of " + std::to_string(info.frames);
     return {text + " frames (" + seconds + ")"};
 }

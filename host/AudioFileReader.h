@@ -29,7 +29,7 @@ public:
 
     int channels() const override { return info.channels; }
     int sampleRate() const override { return info.samplerate; }
-    std::int64_t frames() const override { return info.frames; }
+    std::int64_t frames() const override { return lengthUnknown || info.frames == SF_COUNT_MAX ? -1 : info.frames; }
     std::size_t read(float* interleaved, std::size_t frames) override;
     int fileFormat() const override { return info.format; }
     std::string description() const override { return path == "-" ? "standard input" : path; }
@@ -41,7 +41,7 @@ private:
     SF_INFO info{};
     SNDFILE* file = nullptr;
     bool headerPromisesMore = false;  // the header names more data than the file holds
-    bool lengthUnknown = false;       // a streamed header's "unknown" length (0x7FFFF000 bytes or so)
+    bool lengthUnknown = false;       // a streamed header's "unknown" length (0x7FFFF000 bytes or so), or none
     std::string readError;             // why reading stopped early
     std::int64_t framesRead = 0;
 };

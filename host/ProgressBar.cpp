@@ -10,8 +10,6 @@
 namespace {
 constexpr int kWidth = 30;
 constexpr auto kInterval = std::chrono::milliseconds(100);
-// Streams whose header gives no length say this many frames or more.
-constexpr std::int64_t kUnknownLength = std::int64_t{1} << 40;
 }  // namespace
 
 ProgressBar::ProgressBar(std::int64_t totalFrames, int sampleRate, bool wanted)
@@ -30,7 +28,7 @@ void ProgressBar::update(std::int64_t inputFrames, std::int64_t tailFrames) {
     if (drawn && now - lastDraw < kInterval) return;
     lastDraw = now;
     drawn = true;
-    const bool known = total > 0 && total < kUnknownLength;
+    const bool known = total > 0;
     const double fraction = known ? std::min(1.0, static_cast<double>(inputFrames) / total) : 0.0;
     const int filled = static_cast<int>(fraction * kWidth);
     std::string bar(filled, '#');

@@ -89,8 +89,7 @@ void sayWhatIsChosen(HostedPlugin& plugin, const SignalSource& source, const Out
               << "kelvorn: input: " << source.description() << " ("
               << (source.fileFormat() ? describeFormat(source.fileFormat()) : std::string("generated")) << ", "
               << source.channels() << " ch, " << rate << " Hz"
-              << (source.frames() > 0 && source.frames() < (std::int64_t{1} << 40) ? ", " + seconds(source.frames(), rate)
-                                                                                   : std::string())
+              << (source.frames() > 0 ? ", " + seconds(source.frames(), rate) : std::string())
               << ")\n"
               << "kelvorn: output: " << target.name << " (" << format.description << ", " << samples
               << (options.gainDb != 0.0 ? formatted(", gain %+.2f dB", options.gainDb) : std::string()) << ")\n"
