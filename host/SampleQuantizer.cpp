@@ -40,7 +40,10 @@ void SampleQuantizer::convert(const float* in, std::int32_t* out, std::size_t fr
             }
             std::uint32_t& history = offGrid[static_cast<std::size_t>(c)];
             history = (history << 1) | (std::nearbyint(v) != v ? 1u : 0u);
-            if (dither && history != 0) v += nextDither() - nextDither();
+            if (dither && history != 0) {
+                const double a = nextDither();  // in this order, whatever the compiler
+                v += a - nextDither();
+            }
             double q = std::nearbyint(v);
             // Full scale itself (1.0) takes the highest value without a word,
             // as the positive side is one step short of it.
