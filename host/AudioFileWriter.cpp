@@ -126,6 +126,7 @@ AudioFileWriter::AudioFileWriter(const OutputTarget& target, const OutputFormat&
     io.fd = out.descriptor();
     if (const auto samples = streamedSamples(target, format)) {
         stream.emplace(*samples, channels, sampleRate);
+        streamStart = lseek(io.fd, 0, SEEK_CUR);  // -1 for a pipe
         CrashGuard::setStreaming(true);
         if (const int error = out.writeAll(stream->header().data(), stream->header().size())) fail(std::strerror(error));
         return;
@@ -178,6 +179,11 @@ void AudioFileWriter::write(const float* interleaved, std::size_t frames) {
 
 void AudioFileWriter::commit() {
     if (stream) {
+        // A stream that is a file after all gets the real lengths.
+        const std::uint64_t dataBytes = static_cast<std::uint64_t>(written) * channels * stream->bytesPerSample();
+        const auto header = stream->header(dataBytes);
+        if (streamStart >= 0 && pwrite(io.fd, header.data(), header.size(), streamStart) != static_cast<ssize_t>(header.size()))
+            fail(std::strerror(errno));
         out.commit();
         return;
     }

@@ -62,6 +62,7 @@ private:
     std::optional<SampleQuantizer> quantizer;  // for linear PCM
     std::vector<std::int32_t> words;
     std::optional<WavStream> stream;  // a WAV output written into a stream as it comes, without libsndfile
+    off_t streamStart = -1;           // where its header is, when the stream can seek (a file)
     std::vector<unsigned char> bytes;
     float peakValue = 0.0f;
     std::int64_t written = 0;

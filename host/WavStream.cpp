@@ -38,12 +38,14 @@ int WavStream::bytesPerSample() const {
     }
 }
 
-std::vector<unsigned char> WavStream::header() const {
+std::vector<unsigned char> WavStream::header(std::optional<std::uint64_t> dataBytes) const {
     const bool isFloat = samples == Samples::Float || samples == Samples::Double;
     const bool extensible = !isFloat && (samples != Samples::Pcm16 || channels > 2);
     const int bits = 8 * bytesPerSample();
     const auto blockAlign = static_cast<std::uint32_t>(channels * bytesPerSample());
-    const std::uint32_t dataSize = kUnknownDataSize - kUnknownDataSize % blockAlign;
+    const std::uint32_t dataSize = dataBytes && *dataBytes <= kUnknownDataSize
+                                       ? static_cast<std::uint32_t>(*dataBytes)
+                                       : kUnknownDataSize - kUnknownDataSize % blockAlign;
     const std::uint16_t tag = isFloat ? kFormatFloat : kFormatPcm;
     const std::uint32_t fmtSize = extensible ? 40 : isFloat ? 18 : 16;
     const bool fact = fmtSize > 16;  // every format but plain PCM has one

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 class WavStream {
@@ -17,8 +18,9 @@ public:
 
     WavStream(Samples samples, int channels, int sampleRate);
 
-    // The header, to be written first.
-    std::vector<unsigned char> header() const;
+    // The header, to be written first: with the lengths for `dataBytes` of
+    // samples, or those streaming tools take for an unknown length.
+    std::vector<unsigned char> header(std::optional<std::uint64_t> dataBytes = std::nullopt) const;
     // Integer samples left-justified in 32-bit words (as SampleQuantizer
     // gives them), as the data chunk holds them.
     void encode(const std::int32_t* words, std::size_t count, std::vector<unsigned char>& out) const;

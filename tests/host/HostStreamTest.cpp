@@ -90,40 +90,49 @@ TEST(Stream, AudioComesOutWhileTheInputIsStillComingIn) {
     EXPECT_EQ(got.substr(44, 4 * kRate), wav.substr(44)) << "unity gain gives back the 16-bit samples";
 }
 
+// Into a pipe, the header gives the length streaming tools write for an
+// unknown one; standard output sent to a file gets the real lengths after.
 TEST(Stream, AStreamedHeaderGivesTheLengthStreamingToolsUseForUnknown) {
     ScratchDir dir;
     writeAudio(dir / "in.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, kRate, testTone(3000, 2, 0.25f));
+    ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0600), 0);
     struct Case {
         const char* format;
         std::uint16_t tag;
         std::uint32_t fmtSize, blockAlign;
     } cases[] = {{"wav16", 1, 16, 4}, {"wav24", 0xFFFE, 40, 6}, {"wav32", 0xFFFE, 40, 8}, {"wavfloat", 3, 18, 8}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.format);
-        const auto run = runKelvorn({"render", dir / "in.wav", "-", "--plugin", fakeModule("Gain"), "--tail", "0",
-                                     "--format", c.format});
-        ASSERT_EQ(run.status, 0) << run.err;
-        const std::string& b = run.out;
-        ASSERT_EQ(b.compare(0, 4, "RIFF"), 0);
-        EXPECT_EQ(le16(b, 20), c.tag);
-        EXPECT_EQ(le32(b, 16), c.fmtSize);
-        EXPECT_EQ(le16(b, 32), c.blockAlign);
-        const std::size_t afterFmt = 20 + c.fmtSize;
-        const bool fact = c.fmtSize > 16;
-        if (fact) {
-            EXPECT_EQ(b.compare(afterFmt, 4, "fact"), 0);
-            EXPECT_EQ(le32(b, afterFmt + 8), 0x7FFFF000u / c.blockAlign);
+        for (const bool pipe : {true, false}) {
+            SCOPED_TRACE(c.format + std::string(pipe ? " into a pipe" : " into a file"));
+            std::string b;
+            std::thread reader([&] {
+                if (pipe) b = fileBytes(dir / "pipe");
+            });
+            const auto run = runKelvorn({"render", dir / "in.wav", pipe ? dir / "pipe" : "-", "--plugin",
+                                         fakeModule("Gain"), "--tail", "0", "--format", c.format});
+            reader.join();
+            ASSERT_EQ(run.status, 0) << run.err;
+            if (!pipe) b = run.out;
+            ASSERT_EQ(b.compare(0, 4, "RIFF"), 0);
+            EXPECT_EQ(le16(b, 20), c.tag);
+            EXPECT_EQ(le32(b, 16), c.fmtSize);
+            EXPECT_EQ(le16(b, 32), c.blockAlign);
+            const std::size_t afterFmt = 20 + c.fmtSize;
+            const bool fact = c.fmtSize > 16;
+            const std::size_t data = afterFmt + (fact ? 12 : 0);
+            ASSERT_EQ(b.compare(data, 4, "data"), 0);
+            // Unknown: as large as can be below 0x7FFFF000 bytes, in whole frames.
+            const std::uint32_t size = pipe ? 0x7FFFF000u - 0x7FFFF000u % c.blockAlign : 3000u * c.blockAlign;
+            EXPECT_EQ(le32(b, data + 4), size);
+            EXPECT_EQ(le32(b, 4), size + data + 8 - 8);  // RIFF's size agrees
+            if (fact) {
+                EXPECT_EQ(b.compare(afterFmt, 4, "fact"), 0);
+                EXPECT_EQ(le32(b, afterFmt + 8), size / c.blockAlign);
+            }
+            EXPECT_EQ(b.size(), data + 8 + 3000u * c.blockAlign);
+            std::ofstream(dir / "streamed.wav", std::ios::binary) << b;
+            EXPECT_EQ(readAudio(dir / "streamed.wav").frames(), 3000);
         }
-        const std::size_t data = afterFmt + (fact ? 12 : 0);
-        ASSERT_EQ(b.compare(data, 4, "data"), 0);
-        const std::uint32_t size = le32(b, data + 4);
-        // As large as can be below 0x7FFFF000 bytes, in whole frames; RIFF's size agrees.
-        EXPECT_EQ(size, 0x7FFFF000u - 0x7FFFF000u % c.blockAlign);
-        EXPECT_EQ(le32(b, 4), size + data + 8 - 8);
-        EXPECT_EQ(b.size(), data + 8 + 3000u * c.blockAlign);
-        // Read back through a pipe: every frame, without a warning about the length.
-        std::ofstream(dir / "streamed.wav", std::ios::binary) << b;
-        EXPECT_EQ(readAudio(dir / "streamed.wav").frames(), 3000);
     }
 }
 
