@@ -67,6 +67,11 @@ public:
         if (it == lines.end()) return CLI::Formatter::make_usage(app, std::move(name));
         return "Usage: " + it->second + "\n";
     }
+    // A flag's value when given alone ("--norm{0}") is no part of its name.
+    std::string make_option_name(const CLI::Option* opt, bool positional) const override {
+        const std::string name = CLI::Formatter::make_option_name(opt, positional);
+        return name.substr(0, name.find('{'));
+    }
 };
 
 int parseBlock(const std::string& text) {
@@ -209,7 +214,9 @@ int main(int argc, char** argv) {
         ->type_name("DB");
     // A flag that takes a value only as --norm=DB, so that it never swallows the next name.
     renderCommand->add_flag("--norm{0}", normText, "scale the output so its peak is at 0 dBFS, or at --norm=DB (reads "
-                                                   "the input twice)");
+                                                   "the input twice)")
+        ->option_text("[=DB]")
+        ->type_name("");
     renderCommand->add_flag("-v,--verbose", verbose, "say what is chosen: plug-in, formats, dither, tail");
     std::string rawType, rawRate, rawChannels, rawEncoding, rawBits;
     renderCommand->add_option("-t,--type", rawType, "raw: the inputs are samples without a header, as -r -c -e -b say")
