@@ -150,6 +150,8 @@ std::string formatNames() {
     return names;
 }
 
+bool writesExtension(const std::string& extension) { return containerFor(extension) != nullptr; }
+
 std::string extensionNames() { return ".wav, .flac, .aif, .aiff, .ogg or .oga"; }
 
 std::string lowerExtension(const std::string& path) {

@@ -25,6 +25,8 @@ std::string describeFormat(int format);
 std::string formatNames();
 // The extensions kelvorn writes, e.g. ".wav, .flac, ...".
 std::string extensionNames();
+// Whether kelvorn writes files of this (lower-case) extension.
+bool writesExtension(const std::string& extension);
 // The lower-case extension of a file name, "" when it has none.
 std::string lowerExtension(const std::string& path);
 

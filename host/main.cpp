@@ -326,9 +326,12 @@ int main(int argc, char** argv) {
                     if (in == "-") throw UsageError("with -o FOLDER, inputs are files: '-' (standard input) has no name to reuse");
                     std::string name = baseName(in);
                     if (name.empty()) throw UsageError("input '" + in + "' names a folder, not a file");
-                    if (render.format) {
+                    const std::string ext = lowerExtension(name);
+                    if (!render.format && !writesExtension(ext)) {
+                        // An input kelvorn does not write (in.mp3, in.raw) becomes WAV.
+                        name = (ext.empty() ? name : name.substr(0, name.size() - ext.size() - 1)) + ".wav";
+                    } else if (render.format) {
                         // The output takes the extension of the format asked for.
-                        const std::string ext = lowerExtension(name);
                         const OutputFormat f = chooseOutputFormat(render.format, 0, "x", true, 2, 44100);
                         if (ext != f.extension() && !(f.extension() == "aiff" && ext == "aif") &&
                             !(f.extension() == "ogg" && ext == "oga"))

@@ -184,8 +184,11 @@ TEST(Folder, ABatchGoesOnPastBadInputsAndFailsAtTheEnd) {
     writeAudio(dir / "c.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, kRate, testTone(1500, 2, 0.25f));
     std::ofstream(dir / "empty.wav").close();
     std::ofstream(dir / "text.wav") << "not audio";
+    // An input in a container kelvorn does not write becomes WAV.
+    writeAudio(dir / "d.mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 2, kRate, testTone(2000, 2, 0.25f));
     const std::vector<std::string> args{"render", dir / "a.wav", dir / "missing.wav", dir / "empty.wav", dir / "text.wav",
-                                        dir / "c.wav", "-o", dir / "out", "--plugin", gain(), "--tail", "0", "--json"};
+                                        dir / "c.wav", dir / "d.mp3", "-o", dir / "out", "--plugin", gain(), "--tail", "0",
+                                        "--json"};
     auto run = runKelvorn(args);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.errLines(), 3) << run.err;
@@ -193,15 +196,16 @@ TEST(Folder, ABatchGoesOnPastBadInputsAndFailsAtTheEnd) {
         EXPECT_NE(run.err.find("kelvorn: error: cannot read input '" + dir / bad + "'"), std::string::npos) << run.err;
     EXPECT_EQ(readAudio(dir / "out/a.wav").frames(), 1000);
     EXPECT_EQ(readAudio(dir / "out/c.wav").frames(), 1500);
-    EXPECT_EQ(ScratchDir::listing(dir / "out"), (std::vector<std::string>{"a.wav", "c.wav"}));
+    EXPECT_EQ(readAudio(dir / "out/d.wav").info.format, SF_FORMAT_WAV | SF_FORMAT_PCM_24);
+    EXPECT_EQ(ScratchDir::listing(dir / "out"), (std::vector<std::string>{"a.wav", "c.wav", "d.wav"}));
     EXPECT_EQ(run.out.rfind("[{\"output\": ", 0), 0u) << run.out;
-    EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '{'), 5) << run.out;
+    EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '{'), 6) << run.out;
     EXPECT_NE(run.out.find("\"input\": " + ("\"" + dir / "missing.wav") + "\", \"error\": \"cannot read input"),
               std::string::npos) << run.out;
     // Rerun: the outputs written are not replaced, and the others still fail.
     run = runKelvorn(args);
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.errLines(), 5) << run.err;
+    EXPECT_EQ(run.errLines(), 6) << run.err;
     EXPECT_NE(run.err.find("output '" + dir / "out/c.wav" + "' exists; --overwrite replaces it"), std::string::npos) << run.err;
 }
 
