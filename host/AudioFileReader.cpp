@@ -15,17 +15,47 @@
 
 namespace {
 
+// What libsndfile makes of a length that no header gives (raw samples from
+// a pipe): far beyond any real file.
+constexpr std::int64_t kEndless = std::int64_t{1} << 40;
+
 std::string trimmed(std::string why) {
     while (!why.empty() && (why.back() == '.' || why.back() == '\n' || why.back() == ' ')) why.pop_back();
     return why;
 }
 
-// Standard input as a seekable descriptor: itself when it is a file,
-// otherwise copied into an unnamed temporary file.
-int seekableStdin() {
+// Whether standard input, a pipe, can be read as it comes: libsndfile reads
+// most formats from a pipe, but not FLAC. The first bytes are looked at with
+// tee(), which copies them out of the pipe without taking them. False when
+// standard input is no pipe (a terminal, a socket).
+bool pipeReadableAsItComes() {
+    struct stat st {};
+    if (fstat(STDIN_FILENO, &st) != 0 || !S_ISFIFO(st.st_mode)) return false;
+    int copy[2];
+    if (pipe2(copy, O_CLOEXEC) != 0) return false;
+    char head[4] = {};
+    ssize_t got = 0;
+    // A writer's first bytes usually come at once; a slow start gets a second.
+    for (int tries = 0; tries < 100; ++tries) {
+        got = tee(STDIN_FILENO, copy[1], sizeof head, 0);
+        if (got <= 0 || got >= static_cast<ssize_t>(sizeof head)) break;
+        if (::read(copy[0], head, static_cast<size_t>(got)) != got) break;  // empty it for the next look
+        usleep(10000);
+    }
+    if (got > 0 && ::read(copy[0], head, static_cast<size_t>(got)) != got) got = -1;
+    close(copy[0]);
+    close(copy[1]);
+    if (got <= 0) return false;  // empty, or no answer: copied, and found empty there
+    return got < static_cast<ssize_t>(sizeof head) || std::memcmp(head, "fLaC", sizeof head) != 0;
+}
+
+// Standard input as a descriptor libsndfile can read: itself when it is a
+// file or a pipe it reads as it comes, otherwise copied into an unnamed
+// temporary file.
+int readableStdin() {
     struct stat st {};
     if (fstat(STDIN_FILENO, &st) != 0) throw HostError("cannot read standard input: " + std::string(std::strerror(errno)));
-    if (S_ISREG(st.st_mode)) return dup(STDIN_FILENO);
+    if (S_ISREG(st.st_mode) || pipeReadableAsItComes()) return dup(STDIN_FILENO);
     const char* tmp = std::getenv("TMPDIR");
     std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/kelvorn-input-XXXXXX";
     const int fd = mkstemp(pattern.data());
@@ -57,10 +87,20 @@ int seekableStdin() {
 
 }  // namespace
 
-AudioFileReader::AudioFileReader(const std::string& filePath) : path(filePath) {
+AudioFileReader::AudioFileReader(const std::string& filePath, const std::optional<RawInput>& raw) : path(filePath) {
     const std::string name = description();
+    if (raw) {
+        info.format = SF_FORMAT_RAW | raw->subtype;
+        info.samplerate = raw->sampleRate;
+        info.channels = raw->channels;
+    }
     if (path == "-") {
-        const int fd = seekableStdin();
+        const int fd = readableStdin();
+        struct stat st {};
+        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0) {
+            close(fd);
+            throw HostError("cannot read input '" + name + "': it is empty");
+        }
         file = sf_open_fd(fd, SFM_READ, &info, SF_TRUE);
         if (!file) close(fd);
     } else {
@@ -68,6 +108,7 @@ AudioFileReader::AudioFileReader(const std::string& filePath) : path(filePath) {
         if (stat(path.c_str(), &st) != 0)
             throw HostError("cannot read input '" + path + "': " + std::strerror(errno));
         if (S_ISDIR(st.st_mode)) throw HostError("cannot read input '" + path + "': it is a directory");
+        if (S_ISREG(st.st_mode) && st.st_size == 0) throw HostError("cannot read input '" + path + "': it is empty");
         file = sf_open(path.c_str(), SFM_READ, &info);
     }
     if (!file) {
@@ -92,6 +133,8 @@ AudioFileReader::AudioFileReader(const std::string& filePath) : path(filePath) {
         file = nullptr;
         throw HostError("input '" + name + "' holds no audio (0 frames)");
     }
+    // A pipe without a length in its header (raw samples) reads as endless.
+    if (info.frames >= kEndless) lengthUnknown = true;
     // libsndfile trusts the file's length over a header that promises more,
     // and says so only in its log ("data : 529200 (should be 16000)").
     char log[8192] = {};
@@ -101,9 +144,9 @@ AudioFileReader::AudioFileReader(const std::string& filePath) : path(filePath) {
         const std::string text(line, end ? static_cast<std::size_t>(end - line) : std::strlen(line));
         // Streaming writers (sox, ffmpeg into a pipe) put a huge "unknown"
         // size there; that promises nothing.
-        if ((text.rfind("data :", 0) == 0 || text.rfind("SSND :", 0) == 0) && text.find("(should be") != std::string::npos &&
-            std::strtoull(text.c_str() + 6, nullptr, 10) < 0x7FFF0000ull)
-            headerPromisesMore = true;
+        if (text.rfind("data :", 0) != 0 && text.rfind("SSND :", 0) != 0) continue;
+        if (std::strtoull(text.c_str() + 6, nullptr, 10) >= 0x7FFF0000ull) lengthUnknown = true;
+        else if (text.find("(should be") != std::string::npos) headerPromisesMore = true;
     }
 }
 
@@ -136,14 +179,14 @@ TextTags AudioFileReader::tags() const {
 }
 
 std::vector<std::string> AudioFileReader::warnings() const {
-    const bool short_ = headerPromisesMore || !readError.empty() || (info.frames > 0 && framesRead < info.frames &&
-                                                                     info.frames != SF_COUNT_MAX);
+    const bool short_ = headerPromisesMore || !readError.empty() ||
+                        (info.frames > 0 && framesRead < info.frames && info.frames != SF_COUNT_MAX && !lengthUnknown);
     if (!short_) return {};
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%.2f s", static_cast<double>(framesRead) / info.samplerate);
     std::string text = "input '" + description() + "' ends before its header says";
     if (!readError.empty()) text += " (" + readError + ")";
     text += "; read " + std::to_string(framesRead);
-    if (!headerPromisesMore && info.frames > framesRead) text += " of " + std::to_string(info.frames);
+    if (!headerPromisesMore && frames() > framesRead) text += " of " + std::to_string(info.frames);
     return {text + " frames (" + seconds + ")"};
 }

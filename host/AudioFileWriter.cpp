@@ -14,26 +14,10 @@
 
 #include "CrashGuard.h"
 #include "HostError.h"
+#include "WavFloatHeader.h"
+#include "WavStream.h"
 
 namespace {
-
-std::string dirOf(const std::string& path) {
-    const auto slash = path.find_last_of('/');
-    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-}
-
-// The descriptor a name of this process's own streams stands for, or -1.
-int descriptorName(const std::string& name) {
-    if (name == "-" || name == "/dev/stdout" || name == "/proc/self/fd/1") return 1;
-    if (name == "/dev/stderr" || name == "/proc/self/fd/2") return 2;
-    for (const char* prefix : {"/dev/fd/", "/proc/self/fd/"}) {
-        const std::string p = prefix;
-        if (name.compare(0, p.size(), p) == 0 && name.size() > p.size() &&
-            name.find_first_not_of("0123456789", p.size()) == std::string::npos)
-            return std::atoi(name.c_str() + p.size());
-    }
-    return -1;
-}
 
 sf_count_t vioLength(void* user) {
     struct stat st {};
@@ -114,85 +98,39 @@ bool fixOggSerial(int fd, std::uint32_t serial) {
     return true;
 }
 
-OutputTarget resolveOutputTarget(const std::string& name) {
-    OutputTarget t;
-    t.name = name;
-    const int fd = descriptorName(name);
-    if (fd >= 0) {
-        t.fd = fd;
-        t.stream = true;
-        if (fd == 1) t.name = name == "-" ? "standard output" : name;
-        return t;
+namespace {
+
+// The samples of a WAV output that goes into a stream, written as they come;
+// none for anything written through a temporary file first.
+std::optional<WavStream::Samples> streamedSamples(const OutputTarget& target, const OutputFormat& format) {
+    if (!target.stream || (format.format & SF_FORMAT_TYPEMASK) != SF_FORMAT_WAV) return std::nullopt;
+    switch (format.format & SF_FORMAT_SUBMASK) {
+        case SF_FORMAT_PCM_16: return WavStream::Samples::Pcm16;
+        case SF_FORMAT_PCM_24: return WavStream::Samples::Pcm24;
+        case SF_FORMAT_PCM_32: return WavStream::Samples::Pcm32;
+        case SF_FORMAT_FLOAT: return WavStream::Samples::Float;
+        case SF_FORMAT_DOUBLE: return WavStream::Samples::Double;
+        default: return std::nullopt;
     }
-    const auto slash = name.find_last_of('/');
-    if (name.empty() || slash == name.size() - 1) throw HostError("output '" + name + "' names a directory, not a file");
-    // Follow symbolic links to the file they lead to: that file is replaced
-    // and the links stay.
-    std::string path = name;
-    struct stat st {};
-    for (int hops = 0; hops < 40 && descriptorName(path) < 0 && lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
-         ++hops) {
-        std::vector<char> link(PATH_MAX + 1, '\0');
-        const ssize_t n = readlink(path.c_str(), link.data(), PATH_MAX);
-        if (n <= 0) break;
-        const std::string to(link.data(), static_cast<std::size_t>(n));
-        path = to[0] == '/' ? to : dirOf(path) + "/" + to;
-    }
-    const int fdFromLink = descriptorName(path);
-    if (fdFromLink >= 0) {
-        t.fd = fdFromLink;
-        t.stream = true;
-        return t;
-    }
-    t.path = path;
-    if (stat(path.c_str(), &st) != 0) {
-        if (errno == ENOENT) return t;  // a new file
-        throw HostError("cannot write output '" + name + "': " + std::strerror(errno));
-    }
-    if (S_ISDIR(st.st_mode)) throw HostError("output '" + name + "' is a directory");
-    if (S_ISREG(st.st_mode)) {
-        t.exists = true;
-        t.mode = st.st_mode & 07777;
-        t.owner = st.st_uid;
-        t.group = st.st_gid;
-        return t;
-    }
-    if (S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode)) {
-        t.stream = true;
-        return t;
-    }
-    throw HostError("output '" + name + "' is neither a regular file, a FIFO nor a character device");
 }
 
-AudioFileWriter::AudioFileWriter(const OutputTarget& outputTarget, const OutputFormat& outputFormat, int channelCount,
-                                 int sampleRate, const TextTags& tags)
-    : target(outputTarget), format(outputFormat), channels(channelCount) {
-    std::string pattern;
-    if (target.stream) {
-        const char* tmp = std::getenv("TMPDIR");
-        pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/kelvorn-output-XXXXXX";
-    } else {
-        const auto slash = target.path.find_last_of('/');
-        const std::string base = slash == std::string::npos ? target.path : target.path.substr(slash + 1);
-        pattern = (slash == std::string::npos ? "" : target.path.substr(0, slash + 1)) + "." + base + ".kelvorn-XXXXXX";
-    }
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    io.fd = mkstemp(name.data());
-    if (io.fd < 0) throw HostError("cannot write output '" + target.name + "': " + std::strerror(errno));
-    temporary = name.data();
-    CrashGuard::setTemporaryFile(temporary.c_str());
-    // mkstemp makes the file private; the output gets the usual permissions,
-    // or those of the file it replaces.
-    if (target.exists) {
-        if (fchown(io.fd, target.owner, target.group) != 0) { /* not ours to give away: keep ours */ }
-        fchmod(io.fd, target.mode);
-    } else {
-        const mode_t mask = umask(0);
-        umask(mask);
-        fchmod(io.fd, 0666 & ~mask);
-    }
+}  // namespace
 
+AudioFileWriter::AudioFileWriter(const OutputTarget& target, const OutputFormat& outputFormat, int channelCount,
+                                 int sampleRate, const TextTags& tags, bool dither, bool replaceOtherKind)
+    : out(target, FileKind::Audio, "output", replaceOtherKind, streamedSamples(target, outputFormat).has_value()),
+      format(outputFormat),
+      channels(channelCount) {
+    if (const int bits = format.pcmBits())
+        quantizer.emplace(bits, channels, dither && SampleQuantizer::dithersByDefault(bits));
+    io.fd = out.descriptor();
+    if (const auto samples = streamedSamples(target, format)) {
+        stream.emplace(*samples, channels, sampleRate);
+        streamStart = lseek(io.fd, 0, SEEK_CUR);  // -1 for a pipe
+        CrashGuard::setStreaming(true);
+        if (const int error = out.writeAll(stream->header().data(), stream->header().size())) fail(std::strerror(error));
+        return;
+    }
     SF_INFO info{};
     info.format = format.format;
     info.channels = channels;
@@ -200,25 +138,17 @@ AudioFileWriter::AudioFileWriter(const OutputTarget& outputTarget, const OutputF
     SF_VIRTUAL_IO vio{vioLength, vioSeek, vioRead, vioWrite, vioTell};
     file = sf_open_virtual(&vio, SFM_WRITE, &info, &io);
     if (!file) fail(sf_strerror(nullptr));
-    sf_command(file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+    sf_command(file, SFC_SET_CLIPPING, nullptr, SF_TRUE);  // encodings converted by libsndfile itself
     sf_command(file, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
     for (const auto& [id, text] : tags) sf_set_string(file, id, text.c_str());
 }
 
 AudioFileWriter::~AudioFileWriter() {
+    if (stream) CrashGuard::setStreaming(false);
     if (file) sf_close(file);
-    if (io.fd >= 0) close(io.fd);
-    if (!temporary.empty()) {
-        unlink(temporary.c_str());
-        CrashGuard::setTemporaryFile(nullptr);
-    }
 }
 
-void AudioFileWriter::fail(const std::string& why) {
-    std::string text = io.error ? std::strerror(io.error) : why;
-    while (!text.empty() && (text.back() == '.' || text.back() == '\n')) text.pop_back();
-    throw HostError("cannot write output '" + target.name + "': " + text);
-}
+void AudioFileWriter::fail(const std::string& why) { out.fail(io.error ? std::strerror(io.error) : why); }
 
 void AudioFileWriter::write(const float* interleaved, std::size_t frames) {
     const std::size_t n = frames * static_cast<std::size_t>(channels);
@@ -226,65 +156,44 @@ void AudioFileWriter::write(const float* interleaved, std::size_t frames) {
         const float a = std::fabs(interleaved[i]);
         if (a > peakValue || std::isnan(a)) peakValue = std::isnan(a) ? INFINITY : a;
     }
-    const sf_count_t put = sf_writef_float(file, interleaved, static_cast<sf_count_t>(frames));
+    if (quantizer) {
+        words.resize(n);
+        quantizer->convert(interleaved, words.data(), frames);
+    }
+    if (stream) {
+        if (quantizer) stream->encode(words.data(), n, bytes);
+        else stream->encode(interleaved, n, bytes);
+        if (const int error = out.writeAll(bytes.data(), bytes.size())) fail(std::strerror(error));
+        written += static_cast<std::int64_t>(frames);
+        return;
+    }
+    sf_count_t put = 0;
+    if (quantizer) {
+        put = sf_writef_int(file, words.data(), static_cast<sf_count_t>(frames));
+    } else {
+        put = sf_writef_float(file, interleaved, static_cast<sf_count_t>(frames));
+    }
     if (put != static_cast<sf_count_t>(frames) || io.error) fail(sf_strerror(file));
     written += put;
 }
 
 void AudioFileWriter::commit() {
+    if (stream) {
+        // A stream that is a file after all gets the real lengths.
+        const std::uint64_t dataBytes = static_cast<std::uint64_t>(written) * channels * stream->bytesPerSample();
+        const auto header = stream->header(dataBytes);
+        if (streamStart >= 0 && pwrite(io.fd, header.data(), header.size(), streamStart) != static_cast<ssize_t>(header.size()))
+            fail(std::strerror(errno));
+        out.commit();
+        return;
+    }
     sf_write_sync(file);
     const int closed = sf_close(file);
     file = nullptr;
     if (io.error || closed != 0) fail("the file could not be completed");
     if ((format.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_OGG && !fixOggSerial(io.fd, 0x4B6C766Eu))
         fail("the OGG stream could not be completed");
-    if (fsync(io.fd) != 0 && errno != EINVAL && errno != EROFS) fail(std::strerror(errno));
-    if (target.stream) {
-        deliver();
-    } else {
-        if (close(io.fd) != 0) {
-            io.fd = -1;
-            fail(std::strerror(errno));
-        }
-        io.fd = -1;
-        if (rename(temporary.c_str(), target.path.c_str()) != 0)
-            throw HostError("cannot move the output into place as '" + target.name + "': " + std::strerror(errno));
-    }
-    temporary.clear();
-    CrashGuard::setTemporaryFile(nullptr);
-}
-
-// Copies the finished temporary file into the stream, then removes it.
-void AudioFileWriter::deliver() {
-    int out = target.fd;
-    if (out < 0) {
-        out = open(target.path.c_str(), O_WRONLY | O_CLOEXEC);
-        if (out < 0) fail(std::strerror(errno));
-    }
-    std::vector<char> buffer(1 << 16);
-    off_t at = 0;
-    int error = 0;
-    for (;;) {
-        const ssize_t n = pread(io.fd, buffer.data(), buffer.size(), at);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) { error = errno; break; }
-        if (n == 0) break;
-        ssize_t done = 0;
-        while (done < n) {
-            const ssize_t w = ::write(out, buffer.data() + done, static_cast<size_t>(n - done));
-            if (w < 0 && errno == EINTR) continue;
-            if (w <= 0) { error = w < 0 ? errno : ENOSPC; break; }
-            done += w;
-        }
-        if (error) break;
-        at += n;
-    }
-    if (target.fd < 0 && close(out) != 0 && !error) error = errno;
-    if (error) {
-        io.error = error;
-        fail(std::strerror(error));
-    }
-    close(io.fd);
-    io.fd = -1;
-    unlink(temporary.c_str());
+    if (format.format == (SF_FORMAT_WAV | SF_FORMAT_FLOAT) || format.format == (SF_FORMAT_WAV | SF_FORMAT_DOUBLE))
+        widenFloatFormatChunk(io.fd);
+    out.commit();
 }

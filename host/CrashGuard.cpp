@@ -10,6 +10,7 @@ namespace {
 
 char temporaryPath[4096] = {};
 volatile sig_atomic_t stopRequested = 0;
+volatile sig_atomic_t streaming = 0;  // audio already went into a stream
 
 void writeText(const char* text) {
     const ssize_t ignored = ::write(STDERR_FILENO, text, std::strlen(text));
@@ -22,7 +23,7 @@ void onFatal(int signal) {
                      : signal == SIGILL  ? "SIGILL"  : "SIGABRT";
     writeText("kelvorn: error: the plug-in crashed (");
     writeText(name);
-    writeText("); no output was written\n");
+    writeText(streaming ? "); the output stream ends where it stopped\n" : "); no output was written\n");
     _exit(70);
 }
 
@@ -57,6 +58,12 @@ void install() {
 void setTemporaryFile(const char* path) {
     temporaryPath[0] = '\0';
     if (path && std::strlen(path) < sizeof temporaryPath) std::strcpy(temporaryPath, path);
+}
+
+void setStreaming(bool on) { streaming = on ? 1 : 0; }
+
+std::string afterStop() {
+    return streaming ? "the output stream ends where it stopped" : "no output was written";
 }
 
 bool interrupted() { return stopRequested != 0; }

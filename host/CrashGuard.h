@@ -7,10 +7,16 @@
 // async-signal-safe calls.
 #pragma once
 
+#include <string>
+
 namespace CrashGuard {
 void install();
 // The temporary output to remove if the process dies; null clears it.
 void setTemporaryFile(const char* path);
+// Whether audio is going straight into a stream (so a stop leaves it cut
+// short, rather than leaving nothing), and the words for it.
+void setStreaming(bool on);
+std::string afterStop();
 // Whether Ctrl-C asked the render to stop (checked between blocks).
 bool interrupted();
 // The signal that asked it (SIGINT, SIGTERM, SIGHUP), 0 if none.

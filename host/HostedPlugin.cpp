@@ -98,7 +98,7 @@ int HostedPlugin::findProgram(const std::string& numberOrName) {
     if (allDigits(numberOrName)) {
         const int number = std::stoi(numberOrName);
         if (number >= count)
-            throw HostError("program " + numberOrName + " does not exist: the plug-in has " +
+            throw UsageError("program " + numberOrName + " does not exist: the plug-in has " +
                             (count > 0 ? "programs 0 to " + std::to_string(count - 1) : std::string("no programs")));
         return number;
     }
@@ -109,7 +109,7 @@ int HostedPlugin::findProgram(const std::string& numberOrName) {
         if (caseless < 0 && sameIgnoringCase(name, numberOrName)) caseless = p;
     }
     if (caseless >= 0) return caseless;
-    throw HostError("no program named '" + numberOrName + "' (kelvorn info lists them)");
+    throw UsageError("no program named '" + numberOrName + "' (kelvorn info lists them)");
 }
 
 std::string HostedPlugin::paramName(int index) { return text(effGetParamName, index); }
@@ -132,7 +132,9 @@ int HostedPlugin::findParameter(const std::string& name) {
         if (caseless < 0 && sameIgnoringCase(candidate, name)) caseless = i;
     }
     if (caseless >= 0) return caseless;
-    throw HostError("no parameter named '" + name + "' (kelvorn info lists them)");
+    // Or its number, as info lists them.
+    if (allDigits(name) && name.size() < 6 && std::stoi(name) < numParams()) return std::stoi(name);
+    throw UsageError("no parameter named '" + name + "' (kelvorn info lists them)");
 }
 
 void HostedPlugin::start(float sampleRate, VstInt32 blockSize) {

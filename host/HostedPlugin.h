@@ -33,7 +33,7 @@ public:
     std::string programName(int program);
     void setProgram(int program);
     void setProgramName(const std::string& name);  // of the current program
-    // A program number ("3") or name ("Echo"); throws HostError if unknown.
+    // A program number ("3") or name ("Echo"); throws UsageError if unknown.
     int findProgram(const std::string& numberOrName);
 
     int numParams() const { return effect->numParams; }
@@ -42,7 +42,8 @@ public:
     std::string paramDisplay(int index);
     float getParameter(int index);
     void setParameter(int index, float value);
-    // A parameter by the name the plug-in gives it; throws HostError if unknown.
+    // A parameter by the name the plug-in gives it, or by its number ("3");
+    // throws UsageError if unknown.
     int findParameter(const std::string& name);
 
     // Tells the plug-in (and the host callback) the sample rate, e.g. for its

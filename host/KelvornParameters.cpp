@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 
 #include "HostError.h"
 #include "KelvornConstants.h"
 #include "ParameterMapping.h"
 #include "ParameterTable.h"
+#include "ValueFormatting.h"
 
 using namespace kelvorn;
 
@@ -43,17 +45,32 @@ std::string number(const char* format, double v) {
     return text;
 }
 
-// The float in 0..1 near `guess` whose mapped value is nearest `target`.
-float nearest(float guess, double target, const std::function<double(float)>& map) {
+// The number a display text of `value` reads as: the effect writes its
+// factors and degrees with formatFloat, whose truncation can read 1.4 as
+// 1.399999.
+double readBack(double value) {
+    char text[16] = {};
+    formatFloat(static_cast<float>(value), text, 8);
+    return std::strtod(text, nullptr);
+}
+
+// The float in 0..1 near `guess` whose mapped value is nearest `target`;
+// with `shown` (the display shows the mapped value itself), among those the
+// one whose display reads nearest it first.
+float nearest(float guess, double target, const std::function<double(float)>& map, bool shown = false) {
+    auto error = [&](float c) {
+        const double m = map(c);
+        return std::pair(shown ? std::fabs(readBack(m) - target) : 0.0, std::fabs(m - target));
+    };
     float v = std::clamp(guess, 0.0f, 1.0f);
     float best = v;
-    double bestError = std::fabs(map(v) - target);
+    auto bestError = error(v);
     float up = v, down = v;
     for (int k = 0; k < 64; ++k) {
         up = std::min(1.0f, std::nextafter(up, 2.0f));
         down = std::max(0.0f, std::nextafter(down, -1.0f));
         for (float c : {down, up}) {
-            const double e = std::fabs(map(c) - target);
+            const auto e = error(c);
             if (e < bestError || (e == bestError && c < best)) best = c, bestError = e;
         }
     }
@@ -73,7 +90,7 @@ std::string kelvornUnits(int index) {
         case Kind::Angle: return "deg";
         case Kind::Delay: return "ms, s or samples";
         case Kind::Gain: return "dB or x";
-        case Kind::Pitch: return "x";
+        case Kind::Pitch: return "x, st or c";
         case Kind::Switch: return "on or off";
     }
     return "";
@@ -122,16 +139,20 @@ float kelvornNormalizedValue(int index, const std::string& name, double value, c
             if (value == 0.0) return 0.5f;
             if (value > -9.0 && value < 9.0)
                 refuse(text, name + " has a dead zone: between -9 and +9 degrees it gives only 0");
-            return nearest(static_cast<float>((value / 90.0 + 1.0) / 2.0), value, [](float v) { return angleDegrees(v); });
+            return nearest(static_cast<float>((value / 90.0 + 1.0) / 2.0), value, [](float v) { return angleDegrees(v); },
+                           true);
         }
         case Kind::Pitch: {
-            if (unit != "x") wrongUnit();
+            // Semitones and cents as factors: +12 st (1200 c) doubles.
+            if (unit == "st" || unit == "semitones") value = std::exp2(value / 12.0);
+            else if (unit == "c" || unit == "cents") value = std::exp2(value / 1200.0);
+            else if (unit != "x") wrongUnit();
             if (!(value >= 0.5 * (1.0 - kSlack) && value <= 2.0 * (1.0 + kSlack)))
-                refuse(text, name + " reaches 0.5x to 2x");
-            if (value == 1.0) return 1.0f / 3.0f;
+                refuse(text, name + " reaches 0.5x to 2x (-12 to +12 st)");
+            if (std::fabs(value - 1.0) < kSlack) return 1.0f / 3.0f;
             if (value > 0.925 && value < 1.075)
-                refuse(text, name + " has a dead zone: between 0.925x and 1.075x it gives only 1x");
-            return nearest(static_cast<float>((value - 0.5) / 1.5), value, [](float v) { return pitchFactor(v); });
+                refuse(text, name + " has a dead zone: between 0.925x and 1.075x it gives only 1x (-1.35 to +1.25 st)");
+            return nearest(static_cast<float>((value - 0.5) / 1.5), value, [](float v) { return pitchFactor(v); }, true);
         }
         case Kind::Delay: {
             double samples = 0.0;

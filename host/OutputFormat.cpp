@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 
 #include "HostError.h"
 
@@ -52,12 +53,53 @@ const char* containerName(int major) {
     return "?";
 }
 
+// libsndfile's format check passes some formats its encoders then refuse
+// (FLAC above 655350 Hz): a trial file written into nothing decides.
+struct Discard {
+    sf_count_t at = 0, size = 0;
+};
+sf_count_t discardLength(void* d) { return static_cast<Discard*>(d)->size; }
+sf_count_t discardSeek(sf_count_t offset, int whence, void* user) {
+    auto* d = static_cast<Discard*>(user);
+    d->at = whence == SEEK_SET ? offset : whence == SEEK_CUR ? d->at + offset : d->size + offset;
+    return d->at;
+}
+sf_count_t discardRead(void*, sf_count_t, void*) { return 0; }
+sf_count_t discardWrite(const void*, sf_count_t count, void* user) {
+    auto* d = static_cast<Discard*>(user);
+    d->at += count;
+    d->size = std::max(d->size, d->at);
+    return count;
+}
+sf_count_t discardTell(void* user) { return static_cast<Discard*>(user)->at; }
+
 bool fits(int format, int channels, int sampleRate) {
     SF_INFO info{};
     info.format = format;
     info.channels = channels;
     info.samplerate = sampleRate;
-    return sf_format_check(&info) != 0;
+    if (!sf_format_check(&info)) return false;
+    Discard sink;
+    SF_VIRTUAL_IO vio{discardLength, discardSeek, discardRead, discardWrite, discardTell};
+    SNDFILE* file = sf_open_virtual(&vio, SFM_WRITE, &info, &sink);
+    if (!file) return false;
+    sf_close(file);
+    return true;
+}
+
+// The sample type an output takes from its input: the input's own when it is
+// linear PCM of 16 bits or more, or float; 24-bit PCM for anything coarser or
+// compressed (8-bit, u-law, A-law, ADPCM, MP3, Vorbis, ...), which would
+// otherwise be carried into a lossy or legacy encoding.
+int carriedSubtype(int inputFormat) {
+    switch (const int subtype = inputFormat & SF_FORMAT_SUBMASK) {
+        case SF_FORMAT_PCM_16:
+        case SF_FORMAT_PCM_24:
+        case SF_FORMAT_PCM_32:
+        case SF_FORMAT_FLOAT:
+        case SF_FORMAT_DOUBLE: return subtype;
+        default: return SF_FORMAT_PCM_24;
+    }
 }
 
 std::string describe(int format) {
@@ -80,6 +122,17 @@ bool OutputFormat::isInteger() const {
     }
 }
 
+int OutputFormat::pcmBits() const {
+    switch (format & SF_FORMAT_SUBMASK) {
+        case SF_FORMAT_PCM_S8:
+        case SF_FORMAT_PCM_U8: return 8;
+        case SF_FORMAT_PCM_16: return 16;
+        case SF_FORMAT_PCM_24: return 24;
+        case SF_FORMAT_PCM_32: return 32;
+        default: return 0;
+    }
+}
+
 bool OutputFormat::clipsWhenDecoded() const { return isInteger() || (format & SF_FORMAT_SUBMASK) == SF_FORMAT_VORBIS; }
 
 std::string OutputFormat::extension() const {
@@ -97,6 +150,8 @@ std::string formatNames() {
     return names;
 }
 
+bool writesExtension(const std::string& extension) { return containerFor(extension) != nullptr; }
+
 std::string extensionNames() { return ".wav, .flac, .aif, .aiff, .ogg or .oga"; }
 
 std::string lowerExtension(const std::string& path) {
@@ -110,7 +165,8 @@ std::string lowerExtension(const std::string& path) {
 }
 
 OutputFormat chooseOutputFormat(const std::optional<std::string>& formatName, int inputFormat,
-                                const std::string& outputPath, bool stream, int channels, int sampleRate) {
+                                const std::string& outputPath, bool stream, int channels, int sampleRate,
+                                const std::string& inputName) {
     const std::string ext = lowerExtension(outputPath);
     const Container* container = containerFor(ext);
     const bool foreign = std::find(std::begin(kForeignAudio), std::end(kForeignAudio), ext) != std::end(kForeignAudio);
@@ -129,15 +185,23 @@ OutputFormat chooseOutputFormat(const std::optional<std::string>& formatName, in
     } else if (container || (stream && ext.empty())) {
         const int major = container ? container->major : SF_FORMAT_WAV;
         const int fallback = container ? container->defaultSubtype : SF_FORMAT_FLOAT;
-        const int withInputSubtype = major | (inputFormat & SF_FORMAT_SUBMASK);
+        const int withInputSubtype = major | carriedSubtype(inputFormat);
         format = inputFormat && fits(withInputSubtype, channels, sampleRate) ? withInputSubtype : major | fallback;
     } else {
         throw UsageError("cannot tell the output format from '" + outputPath + "'" +
                          (ext.empty() ? std::string() : " (kelvorn does not write ." + ext + ")") +
                          ": end its name in " + extensionNames() + ", or use --format (" + formatNames() + ")");
     }
-    if (!fits(format, channels, sampleRate))
-        throw HostError("output format " + describe(format) + " cannot hold " + std::to_string(channels) +
-                        " channels at " + std::to_string(sampleRate) + " Hz");
+    if (!fits(format, channels, sampleRate)) {
+        std::string instead;
+        for (const auto& f : kNamed)
+            if (instead.empty() && fits(f.format, channels, sampleRate)) instead = f.name;
+        throw HostError((inputName.empty() ? std::string("the input") : "input '" + inputName + "'") + " has " +
+                        std::to_string(channels) + (channels == 1 ? " channel" : " channels") + " at " +
+                        std::to_string(sampleRate) + " Hz, which " + describe(format) + " cannot hold" +
+                        (instead.empty() ? std::string() : "; --format " + instead + " can"));
+    }
     return OutputFormat{format, describe(format)};
 }
+
+std::string describeFormat(int format) { return describe(format); }

@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "HostError.h"
+#include "OutputFile.h"
 #include "HostedPlugin.h"
 #include "Json.h"
 
@@ -115,6 +116,15 @@ PresetProgram readProgramBody(Reader& r, const std::string& path, VstInt32& id, 
 }
 
 std::vector<unsigned char> slurp(const std::string& path) {
+    if (path == "-") {  // standard input, as everywhere
+        std::vector<unsigned char> bytes;
+        char buffer[65536];
+        ssize_t n;
+        while ((n = ::read(STDIN_FILENO, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR))
+            if (n > 0) bytes.insert(bytes.end(), buffer, buffer + n);
+        if (n < 0) throw HostError("cannot read preset file from standard input: " + std::string(std::strerror(errno)));
+        return bytes;
+    }
     std::ifstream in(path, std::ios::binary);
     struct stat st {};
     if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
@@ -123,26 +133,11 @@ std::vector<unsigned char> slurp(const std::string& path) {
     return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), {});
 }
 
-void writeThroughTemporary(const std::string& path, const std::vector<unsigned char>& bytes) {
-    const auto slash = path.find_last_of('/');
-    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-    if (base.empty()) throw HostError("preset file '" + path + "' names a directory, not a file");
-    struct stat st {};
-    if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
-        throw HostError("cannot write preset file '" + path + "': it is not a regular file");
-    std::string pattern = (slash == std::string::npos ? "" : path.substr(0, slash + 1)) + "." + base + ".kelvorn-XXXXXX";
-    const int fd = mkstemp(pattern.data());
-    if (fd < 0) throw HostError("cannot write preset file '" + path + "': " + std::strerror(errno));
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : (0666 & ~mask));
-    const bool ok = ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
-    const int error = errno;
-    if (close(fd) != 0 || !ok || rename(pattern.c_str(), path.c_str()) != 0) {
-        const int e = ok ? errno : error;
-        unlink(pattern.c_str());
-        throw HostError("cannot write preset file '" + path + "': " + std::strerror(e));
-    }
+void writeSafely(const std::string& path, const std::vector<unsigned char>& bytes, bool replaceOtherKind) {
+    const OutputTarget target = resolveOutputTarget(path);
+    OutputFile out(target, FileKind::Preset, "preset file", replaceOtherKind, true);
+    if (const int error = out.writeAll(bytes.data(), bytes.size())) out.fail(std::strerror(error));
+    out.commit();
 }
 
 void writeProgram(Writer& w, HostedPlugin& plugin, const std::string& name) {
@@ -163,8 +158,9 @@ void writeProgram(Writer& w, HostedPlugin& plugin, const std::string& name) {
 
 }  // namespace
 
-PresetFile readPresetFile(const std::string& path) {
-    const std::vector<unsigned char> bytes = slurp(path);
+PresetFile readPresetFile(const std::string& file) {
+    const std::vector<unsigned char> bytes = slurp(file);
+    const std::string path = file == "-" ? "standard input" : file;
     PresetFile f;
     f.path = path;
     Reader r{bytes, path};
@@ -246,13 +242,13 @@ void applyPresetFile(const PresetFile& preset, HostedPlugin& plugin, bool keepPr
     plugin.setProgram(keepProgram ? keep : preset.currentProgram);
 }
 
-void savePresetProgram(HostedPlugin& plugin, const std::string& path) {
+void savePresetProgram(HostedPlugin& plugin, const std::string& path, bool replaceOtherKind) {
     Writer w;
     writeProgram(w, plugin, plugin.programName(plugin.currentProgram()));
-    writeThroughTemporary(path, w.bytes);
+    writeSafely(path, w.bytes, replaceOtherKind);
 }
 
-void savePresetBank(HostedPlugin& plugin, const std::string& path) {
+void savePresetBank(HostedPlugin& plugin, const std::string& path, bool replaceOtherKind) {
     Writer w;
     w.int32(kCcnK);
     w.int32(0);
@@ -270,7 +266,7 @@ void savePresetBank(HostedPlugin& plugin, const std::string& path) {
     }
     plugin.setProgram(current);
     w.sizeAt(4);
-    writeThroughTemporary(path, w.bytes);
+    writeSafely(path, w.bytes, replaceOtherKind);
 }
 
 namespace {

@@ -49,10 +49,11 @@ PresetFile readPresetFile(const std::string& path, HostedPlugin& plugin);
 void applyPresetFile(const PresetFile& preset, HostedPlugin& plugin, bool keepProgram);
 
 // The plug-in's current program as a program file, or all its programs as a
-// bank (version 2, with the current program). Written through a temporary
-// file beside the target. Throws HostError.
-void savePresetProgram(HostedPlugin& plugin, const std::string& path);
-void savePresetBank(HostedPlugin& plugin, const std::string& path);
+// bank (version 2, with the current program). Written as OutputFile writes
+// ("-": standard output); an audio file is replaced only when
+// `replaceOtherKind`. Throws HostError.
+void savePresetProgram(HostedPlugin& plugin, const std::string& path, bool replaceOtherKind = false);
+void savePresetBank(HostedPlugin& plugin, const std::string& path, bool replaceOtherKind = false);
 
 // Text for `kelvorn preset show`: the header and every program with its
 // values (with the plug-in's parameter names when it is the plug-in the

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -12,7 +13,10 @@ constexpr auto kInterval = std::chrono::milliseconds(100);
 }  // namespace
 
 ProgressBar::ProgressBar(std::int64_t totalFrames, int sampleRate, bool wanted)
-    : total(totalFrames), rate(sampleRate), enabled(wanted && isatty(STDERR_FILENO) == 1) {}
+    : total(totalFrames),
+      rate(sampleRate),
+      enabled(wanted && isatty(STDERR_FILENO) == 1),
+      started(std::chrono::steady_clock::now()) {}
 
 ProgressBar::~ProgressBar() {
     if (drawn) std::fprintf(stderr, "\r\033[K");
@@ -24,13 +28,37 @@ void ProgressBar::update(std::int64_t inputFrames, std::int64_t tailFrames) {
     if (drawn && now - lastDraw < kInterval) return;
     lastDraw = now;
     drawn = true;
-    const double fraction = total > 0 ? std::min(1.0, static_cast<double>(inputFrames) / total) : 0.0;
+    const bool known = total > 0;
+    const double fraction = known ? std::min(1.0, static_cast<double>(inputFrames) / total) : 0.0;
     const int filled = static_cast<int>(fraction * kWidth);
     std::string bar(filled, '#');
     bar.resize(kWidth, '-');
-    std::fprintf(stderr, "\rrendering [%s] %3d%%  %.1f s", bar.c_str(), static_cast<int>(fraction * 100),
-                 static_cast<double>(inputFrames) / rate);
-    if (tailFrames > 0) std::fprintf(stderr, " + tail %.1f s", static_cast<double>(tailFrames) / rate);
-    std::fprintf(stderr, "\033[K");
+    const double done = static_cast<double>(inputFrames) / rate;
+    const double elapsed = std::chrono::duration<double>(now - started).count();
+    // Speed in seconds of audio per second; the time left counts the input only.
+    const double speed = elapsed > 0.0 ? (done + static_cast<double>(tailFrames) / rate) / elapsed : 0.0;
+    std::string line = known ? "\rrendering [" + bar + "] " + std::to_string(static_cast<int>(fraction * 100)) + "%  "
+                             : std::string("\rrendering  ");
+    char text[128];
+    std::snprintf(text, sizeof text, "%.1f s", done);
+    line += text;
+    if (known) {
+        std::snprintf(text, sizeof text, " of %.1f s", static_cast<double>(total) / rate);
+        line += text;
+    }
+    if (tailFrames > 0) {
+        std::snprintf(text, sizeof text, " + tail %.1f s", static_cast<double>(tailFrames) / rate);
+        line += text;
+    }
+    if (speed > 0.0) {
+        std::snprintf(text, sizeof text, "  %.1fx", speed);
+        line += text;
+        if (known && tailFrames == 0) {
+            const long left = std::lround((static_cast<double>(total - inputFrames) / rate) / speed);
+            std::snprintf(text, sizeof text, "  %ld:%02ld left", left / 60, left % 60);
+            line += text;
+        }
+    }
+    std::fprintf(stderr, "%s\033[K", line.c_str());
     std::fflush(stderr);
 }

@@ -1,5 +1,6 @@
 // A one-line progress bar on stderr for long renders, drawn only when stderr
-// is a terminal (quiet in pipes, logs and tests). Main thread only.
+// is a terminal (quiet in pipes, logs and tests): how far, how fast (seconds
+// of audio per second) and how long the input still takes. Main thread only.
 #pragma once
 
 #include <chrono>
@@ -17,5 +18,5 @@ private:
     int rate;
     bool enabled;
     bool drawn = false;
-    std::chrono::steady_clock::time_point lastDraw;
+    std::chrono::steady_clock::time_point started, lastDraw;
 };

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iostream>
 #include <memory>
 
 #include "AudioFileReader.h"
@@ -33,12 +34,21 @@ void refuseToOverwriteInput(const std::string& input, const std::string& output)
         throw HostError("output '" + output + "' is the input file; kelvorn never overwrites its input");
 }
 
-TailDetector makeTail(const HostedPlugin& plugin, const RenderOptions& options, int rate) {
-    if (options.tailSeconds) return TailDetector::fixedLength(std::llround(*options.tailSeconds * rate));
-    const bool ours = isKelvorn(plugin.record());
-    const std::int64_t window = ours ? kKelvornDelayLine : std::llround(kForeignQuietSeconds * rate);
-    return TailDetector::untilQuiet(window, std::llround(kTailCapSeconds * rate),
-                                    std::max<std::int64_t>(1, std::llround(kTailFadeSeconds * rate)));
+// How long the output must stay quiet before the tail ends: the same time
+// at every rate, or, for Kelvorn, longer when its delays add up to more (a
+// reflection can follow that long after the last).
+std::int64_t quietWindow(HostedPlugin& plugin, int rate) {
+    if (!isKelvorn(plugin.record())) return std::llround(kForeignQuietSeconds * rate);
+    std::int64_t delays = 0;
+    for (int i = 0; i < plugin.numParams(); ++i)
+        delays += std::max<std::int32_t>(0, kelvornDelaySamples(i, plugin.getParameter(i)));
+    return std::max<std::int64_t>(std::llround(kKelvornQuietSeconds * rate), delays + 1);
+}
+
+TailDetector makeTail(HostedPlugin& plugin, const RenderOptions& options, int rate) {
+    const std::int64_t fade = std::max<std::int64_t>(1, std::llround(kTailFadeSeconds * rate));
+    if (options.tailSeconds) return TailDetector::fixedLength(std::llround(*options.tailSeconds * rate), fade);
+    return TailDetector::untilQuiet(quietWindow(plugin, rate), std::llround(kTailCapSeconds * rate), fade);
 }
 
 std::string seconds(std::int64_t frames, int rate) {
@@ -55,6 +65,41 @@ std::string formatted(const char* format, double a, double b = 0.0) {
     return text;
 }
 
+// The gain that brings the measured peak to the level asked for, leaving
+// integer outputs two steps of room for rounding and dither.
+double normalizingGain(const RenderOptions& options, const OutputFormat& format) {
+    const float peak = options.measuredPeak;
+    if (!(peak > 0.0f) || !std::isfinite(peak)) return 0.0;  // silence or non-finite samples: left as they are
+    double level = std::pow(10.0, *options.normDb / 20.0);
+    if (const int bits = format.pcmBits()) level = std::min(level, 1.0 - std::ldexp(2.0, 1 - bits));
+    return 20.0 * std::log10(level / peak);
+}
+
+// -v: one line each for the plug-in, input, output and tail, on stderr.
+void sayWhatIsChosen(HostedPlugin& plugin, const SignalSource& source, const OutputTarget& target,
+                     const OutputFormat& format, const RenderOptions& options) {
+    const int rate = source.sampleRate();
+    const int bits = format.pcmBits();
+    std::string samples = bits == 0 ? "samples as they are"
+                          : !SampleQuantizer::dithersByDefault(bits) || !options.dither
+                              ? "rounded to the nearest value"
+                              : "rounded with TPDF dither";
+    std::cerr << "kelvorn: plug-in: " << plugin.identity().effectName << " (program " << plugin.currentProgram() << " \""
+              << plugin.programName(plugin.currentProgram()) << "\")\n"
+              << "kelvorn: input: " << source.description() << " ("
+              << (source.fileFormat() ? describeFormat(source.fileFormat()) : std::string("generated")) << ", "
+              << source.channels() << " ch, " << rate << " Hz"
+              << (source.frames() > 0 ? ", " + seconds(source.frames(), rate) : std::string())
+              << ")\n"
+              << "kelvorn: output: " << target.name << " (" << format.description << ", " << samples
+              << (options.gainDb != 0.0 ? formatted(", gain %+.2f dB", options.gainDb) : std::string()) << ")\n"
+              << "kelvorn: tail: "
+              << (options.tailSeconds ? formatted("%.2f s, faded out over its last 10 ms", *options.tailSeconds)
+                                      : formatted("until %.1f s below -90 dBFS, at most %.0f s",
+                                                  static_cast<double>(quietWindow(plugin, rate)) / rate, kTailCapSeconds))
+              << "\n";
+}
+
 }  // namespace
 
 std::string RenderResult::json() const {
@@ -68,7 +113,8 @@ std::string RenderResult::json() const {
            ", \"level_at_cut_dbfs\": " + (tailCapHit ? jsonNumber(levelAtCutDbfs, "%.2f") : "null") +
            ", \"peak_dbfs\": " + jsonNumber(peakDbfs, "%.2f") +
            ", \"over_full_scale_db\": " + jsonNumber(overFullScaleDb, "%.2f") +
-           ", \"clipped\": " + (clipped ? "true" : "false") + "}";
+           ", \"clipped\": " + (clipped ? "true" : "false") +
+           ", \"clipped_samples\": " + std::to_string(clippedSamples) + "}";
 }
 
 RenderResult renderFile(HostedPlugin& plugin, const RenderOptions& options) {
@@ -79,11 +125,13 @@ RenderResult renderFile(HostedPlugin& plugin, const RenderOptions& options) {
         throw HostError("the plug-in has no audio input (an instrument or generator?); kelvorn renders audio through "
                         "effects");
 
-    const OutputTarget target = resolveOutputTarget(options.output);
+    const std::string outputName = options.null ? "/dev/null" : options.output;
+    OutputTarget target = resolveOutputTarget(outputName);
+    if (options.null) target.name = "nothing (--null)";
     std::unique_ptr<SignalSource> source;
     if (options.input) {
-        source = std::make_unique<AudioFileReader>(*options.input);
-        refuseToOverwriteInput(*options.input, options.output);
+        source = std::make_unique<AudioFileReader>(*options.input, options.raw);
+        refuseToOverwriteInput(*options.input, outputName);
     } else {
         // One file name alone names the output of the demo signal; if that
         // file exists, it is more likely an input whose output was forgotten
@@ -99,7 +147,8 @@ RenderResult renderFile(HostedPlugin& plugin, const RenderOptions& options) {
     const int inChannels = source->channels();
     const int outChannels = std::min(numOutputs, 2);
     const OutputFormat format =
-        chooseOutputFormat(options.format, source->fileFormat(), options.output, target.stream, outChannels, rate);
+        chooseOutputFormat(options.format, source->fileFormat(), outputName, target.stream, outChannels, rate,
+                           options.input ? source->description() : "");
 
     RenderResult result;
     result.warnings = applySettings(plugin, options.program, options.preset, options.settings, rate);
@@ -119,16 +168,26 @@ RenderResult renderFile(HostedPlugin& plugin, const RenderOptions& options) {
     for (auto& b : outBuffers) outPointers.push_back(b.data());
     std::vector<float> inInterleaved(block * inChannels), outInterleaved(block * outChannels);
 
-    AudioFileWriter writer(target, format, outChannels, rate, source->tags());
+    if (options.verbose) {
+        RenderOptions said = options;
+        said.gainDb = options.normDb ? normalizingGain(options, format) : options.gainDb;
+        sayWhatIsChosen(plugin, *source, target, format, said);
+    }
+    AudioFileWriter writer(target, format, outChannels, rate, source->tags(), options.dither,
+                           options.replaceOtherKind);
     TailDetector tail = makeTail(plugin, options, rate);
     ProgressBar progress(source->frames(), rate, !options.quiet);
     const TailDetector::Sink write = [&](const float* x, std::size_t n) { writer.write(x, n); };
 
+    const double gainDb = options.normDb ? normalizingGain(options, format) : options.gainDb;
+    const float gain = static_cast<float>(std::pow(10.0, gainDb / 20.0));
     auto process = [&](std::size_t frames) {
-        if (CrashGuard::interrupted()) throw HostError("interrupted; no output was written");
+        if (CrashGuard::interrupted()) throw HostError("interrupted; " + CrashGuard::afterStop());
         plugin.process(inPointers.data(), outPointers.data(), static_cast<VstInt32>(frames));
         for (std::size_t i = 0; i < frames; ++i)
             for (int c = 0; c < outChannels; ++c) outInterleaved[i * outChannels + c] = outBuffers[c][i];
+        if (gainDb != 0.0)
+            for (std::size_t i = 0; i < frames * outChannels; ++i) outInterleaved[i] *= gain;
     };
 
     plugin.start(static_cast<float>(rate), options.blockSize);
@@ -181,11 +240,21 @@ RenderResult renderFile(HostedPlugin& plugin, const RenderOptions& options) {
     result.tailFrames = tail.kept();
     result.tailCapHit = tail.capHit();
     result.levelAtCutDbfs = dbfs(tail.levelAtCut());
-    result.summary = "wrote " + target.name + " (" + format.description + ", " + std::to_string(outChannels) +
-                     (outChannels == 1 ? " channel, " : " channels, ") + std::to_string(rate) + " Hz, " +
-                     seconds(writer.framesWritten(), rate) + " including a " + seconds(tail.kept(), rate) +
-                     " tail) from " + source->description();
-    if (tail.capHit())
+    const std::string shape = std::to_string(outChannels) + (outChannels == 1 ? " channel, " : " channels, ") +
+                              std::to_string(rate) + " Hz, " + seconds(writer.framesWritten(), rate) + " including a " +
+                              seconds(tail.kept(), rate) + " tail";
+    result.summary = options.null ? "rendered " + source->description() + " (" + shape + "), peak " +
+                                        formatted("%.2f dBFS", dbfs(writer.peak())) + "; nothing written (--null)"
+                                  : "wrote " + target.name + " (" + format.description + ", " + shape + ") from " +
+                                        source->description();
+    // Delays longer than the cap (at low rates) leave it no chance to see the
+    // quiet through; the output had gone quiet, but a reflection may follow.
+    const std::int64_t window = quietWindow(plugin, rate);
+    if (tail.quietAtCap() && !options.tailSeconds && window > std::llround(kTailCapSeconds * rate))
+        result.warnings.push_back(formatted("the tail was cut at the %.0f s cap, quiet, before the plug-in's delays "
+                                            "(%.1f s) had passed: a reflection may be missing; --tail SECONDS sets its length",
+                                            kTailCapSeconds, static_cast<double>(window) / rate));
+    else if (tail.capHit())
         result.warnings.push_back(
             std::isfinite(tail.levelAtCut())
                 ? formatted("the tail was cut at the %.0f s cap while still at %.1f dBFS (faded out over the last 10 ms); "
@@ -193,20 +262,28 @@ RenderResult renderFile(HostedPlugin& plugin, const RenderOptions& options) {
                             kTailCapSeconds, dbfs(tail.levelAtCut()))
                 : formatted("the tail was cut at the %.0f s cap while the plug-in produced non-finite samples", kTailCapSeconds));
     const float peak = writer.peak();
+    result.peak = peak;
     result.peakDbfs = dbfs(peak);
     result.overFullScaleDb = peak > 1.0f ? dbfs(peak) : 0.0;
+    result.clippedSamples = writer.clippedSamples();
+    const std::string count = std::to_string(result.clippedSamples) +
+                              (result.clippedSamples == 1 ? " sample was clipped" : " samples were clipped");
     if (format.clipsWhenDecoded() && peak > 1.0f) {
         result.clipped = true;
         const double over = dbfs(peak);
         if (!std::isfinite(peak))
-            result.warnings.push_back(format.isInteger() ? "the plug-in produced non-finite samples; they were clipped"
+            result.warnings.push_back(format.isInteger() ? "the plug-in produced non-finite samples; " + count
                                                          : "the plug-in produced non-finite samples; decoders will clip them");
         else if (format.isInteger())
-            result.warnings.push_back(formatted("the output went %.1f dB over full scale (peak %+.1f dBFS) and was clipped; "
-                                                "--format wavfloat keeps the peaks", over, over));
+            result.warnings.push_back(formatted("the output went %.1f dB over full scale (peak %+.1f dBFS); ", over, over) +
+                                      count + "; --format wavfloat keeps the peaks");
         else
             result.warnings.push_back(formatted("the output went %.1f dB over full scale (peak %+.1f dBFS); it will clip "
                                                 "when the OGG file is decoded; --format wavfloat keeps the peaks", over, over));
+    } else if (result.clippedSamples > 0) {
+        // At full scale itself, or pushed over it by the dither.
+        result.clipped = true;
+        result.warnings.push_back(count + " at full scale");
     }
     return result;
 }

@@ -3,6 +3,7 @@
 // output through a temporary file. Main thread only: processing runs on it too.
 #pragma once
 
+#include "AudioFileReader.h"
 #include "KelvornConstants.h"
 
 #include <optional>
@@ -14,6 +15,7 @@ class HostedPlugin;
 struct RenderOptions {
     std::optional<std::string> input;  // none: the built-in demo signal; "-": standard input
     std::string output;                // "-": standard output
+    std::optional<RawInput> raw;       // the inputs are raw samples (-t raw)
     std::optional<std::string> program;
     std::optional<std::string> preset;  // an .fxp or .fxb file
     std::vector<std::string> settings;  // NAME=VALUE
@@ -21,13 +23,23 @@ struct RenderOptions {
     std::optional<double> tailSeconds;  // none: until quiet
     std::optional<std::string> format;
     bool quiet = false;           // no progress bar
+    bool dither = true;           // TPDF dither on outputs of fewer than 24 bits
+    double gainDb = 0.0;          // applied to the plug-in's output (--gain)
+    // --norm: the peak level asked for, and the peak a first render found;
+    // integer outputs keep a step of room for rounding and dither.
+    std::optional<double> normDb;
+    float measuredPeak = 0.0f;
+    bool null = false;            // render and report, write nothing (--null)
+    bool verbose = false;         // say what is chosen on stderr (-v)
     bool replaceExisting = true;  // false: an existing output is an error (folder mode without --overwrite)
+    bool replaceOtherKind = false;  // an existing preset file may be replaced (--overwrite)
 };
 
 // The largest block this host passes: one delay-line length of Kelvorn.
 inline constexpr int kMaxBlockSize = kelvorn::kCapacity;
-// Kelvorn's delay lines hold this many frames whatever the sample rate.
-inline constexpr long kKelvornDelayLine = kelvorn::kCapacity;
+// The quiet that ends Kelvorn's tail lasts as long as its delay line holds
+// at 44.1 kHz, at every rate, or as long as its two delays add up to.
+inline constexpr double kKelvornQuietSeconds = 3.0;
 inline constexpr double kTailCapSeconds = 30.0;
 inline constexpr double kTailFadeSeconds = 0.010;
 // For other plug-ins, whose delay lines this host cannot know.
@@ -42,8 +54,10 @@ struct RenderResult {
     int channels = 0, sampleRate = 0;
     std::int64_t frames = 0, tailFrames = 0;
     double peakDbfs = 0.0;  // -inf for silence
+    float peak = 0.0f;      // linear
     double overFullScaleDb = 0.0;  // 0 when not over
     bool clipped = false;   // over full scale in a format that clips
+    std::int64_t clippedSamples = 0;  // samples clipped at full scale (linear PCM)
     bool tailCapHit = false;
     double levelAtCutDbfs = 0.0;
     std::string json() const;

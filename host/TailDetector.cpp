@@ -3,8 +3,21 @@
 #include <algorithm>
 #include <cmath>
 
-TailDetector TailDetector::fixedLength(std::int64_t frames) {
-    return TailDetector(0, std::max<std::int64_t>(frames, 0), 0);
+TailDetector TailDetector::fixedLength(std::int64_t frames, std::int64_t fadeFrames) {
+    frames = std::max<std::int64_t>(frames, 0);
+    return TailDetector(0, frames, std::clamp<std::int64_t>(fadeFrames, 0, frames));
+}
+
+float TailDetector::fadeNearTheEnd(float* frame, std::size_t channels, std::int64_t at) const {
+    if (at < limit - fade) return 0.0f;
+    float peak = 0.0f;
+    for (std::size_t c = 0; c < channels; ++c) {
+        const float a = std::fabs(frame[c]);
+        peak = std::isnan(a) ? INFINITY : std::max(peak, a);
+    }
+    const float gain = static_cast<float>(limit - 1 - at) / static_cast<float>(fade);
+    for (std::size_t c = 0; c < channels; ++c) frame[c] *= gain;
+    return peak;
 }
 
 TailDetector TailDetector::untilQuiet(std::int64_t quietWindow, std::int64_t cap, std::int64_t fadeFrames) {
@@ -18,6 +31,7 @@ void TailDetector::accept(float* x, int channels, std::size_t frames, const Sink
     const std::size_t allowed =
         static_cast<std::size_t>(std::min<std::int64_t>(remaining(), static_cast<std::int64_t>(frames)));
     if (window == 0) {
+        for (std::size_t i = 0; i < allowed; ++i) fadeNearTheEnd(x + i * ch, ch, renderedFrames + static_cast<std::int64_t>(i));
         if (allowed > 0) sink(x, allowed);
         renderedFrames += static_cast<std::int64_t>(allowed);
         keptFrames += static_cast<std::int64_t>(allowed);
@@ -32,14 +46,7 @@ void TailDetector::accept(float* x, int channels, std::size_t frames, const Sink
         for (std::size_t c = 0; c < ch; ++c)
             if (!(std::fabs(frame[c]) < kQuietLevel)) loud = true;
         const std::int64_t at = renderedFrames + static_cast<std::int64_t>(i);
-        if (at >= limit - fade) {
-            for (std::size_t c = 0; c < ch; ++c) {
-                const float a = std::fabs(frame[c]);
-                cutPeak = std::isnan(a) ? INFINITY : std::max(cutPeak, a);
-            }
-            const float gain = static_cast<float>(limit - 1 - at) / static_cast<float>(fade);
-            for (std::size_t c = 0; c < ch; ++c) frame[c] *= gain;
-        }
+        cutPeak = std::max(cutPeak, fadeNearTheEnd(frame, ch, at));
         if (loud) {
             float level = 0.0f;
             for (std::size_t c = 0; c < ch; ++c) {

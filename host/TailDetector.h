@@ -1,5 +1,6 @@
 // Decides how much to keep rendering after the input ends, so that the
-// reflections ring out. Either a fixed length (--tail SECONDS, kept whole),
+// reflections ring out. Either a fixed length (--tail SECONDS, kept whole
+// but for the same fade at its end as the cap's),
 // or until the output has stayed below -90 dBFS for a whole quiet window
 // (the plug-in's delay-line length): then the output ends at the last frame
 // above -90 dBFS, and the quiet frames after it are dropped. That mode is
@@ -8,6 +9,7 @@
 // Main thread only.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -17,7 +19,7 @@ class TailDetector {
 public:
     static constexpr float kQuietLevel = 3.16227766e-5f;  // -90 dBFS
 
-    static TailDetector fixedLength(std::int64_t frames);
+    static TailDetector fixedLength(std::int64_t frames, std::int64_t fadeFrames = 0);
     static TailDetector untilQuiet(std::int64_t quietWindow, std::int64_t cap, std::int64_t fadeFrames = 0);
 
     using Sink = std::function<void(const float* interleaved, std::size_t frames)>;
@@ -36,8 +38,14 @@ public:
     // cut, or of the last frame above -90 dBFS if that was louder.
     bool capHit() const { return hitCap; }
     float levelAtCut() const { return cutPeak; }
+    // Whether the output had already gone quiet when the cap came (only not
+    // for as long as the quiet window): nothing was cut that sounded.
+    bool quietAtCap() const { return hitCap && quietFrames >= std::max<std::int64_t>(fade, 1); }
 
 private:
+    // Fades a frame that lies within `fade` frames of the limit; returns its
+    // peak before the fade (0 outside the fade).
+    float fadeNearTheEnd(float* frame, std::size_t channels, std::int64_t at) const;
     TailDetector(std::int64_t window, std::int64_t limit, std::int64_t fade)
         : window(window), limit(limit), fade(fade), finished(limit <= 0) {}
     std::int64_t window;  // 0: fixed length

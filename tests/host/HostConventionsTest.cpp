@@ -80,8 +80,13 @@ TEST(Texts, HelpSaysWhatTheCommandDoes) {
               std::string::npos)
         << run.out;
     EXPECT_EQ(run.out.find("files("), std::string::npos) << run.out;
-    EXPECT_EQ(run.out.find("3 s"), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("132300 frames for Kelvorn"), std::string::npos) << run.out;
+    // The exit statuses are listed.
+    const auto top = runKelvorn({"--help"});
+    EXPECT_NE(top.out.find("Exit status: 0 done; 1 a job failed"), std::string::npos) << top.out;
+    EXPECT_NE(top.out.find("2 a malformed command line"), std::string::npos) << top.out;
+    // The quiet that ends a tail is counted in seconds at every rate.
+    EXPECT_NE(run.out.find("-90 dBFS for 3 s (Kelvorn: or as long as its delays add up to)"), std::string::npos)
+        << run.out;
 }
 
 // Fault 9: info showed delays at 44.1 kHz only.
@@ -145,13 +150,14 @@ TEST(Folder, SeveralInputsIntoAFolderUnderTheSameNames) {
     EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 2) << run.out;
     EXPECT_EQ(readAudio(dir / "out/a.wav").frames(), 1000);
     EXPECT_EQ(readAudio(dir / "out/b.flac").info.format, SF_FORMAT_FLAC | SF_FORMAT_PCM_24);
-    // An existing output is replaced only with --overwrite.
+    // An existing output is replaced only with --overwrite; each is said.
     const std::string before = fileBytes(dir / "out/b.flac");
     std::ofstream(dir / "out/a.wav") << "keep me";
     run = runKelvorn(args);
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.errLines(), 1) << run.err;
+    EXPECT_EQ(run.errLines(), 2) << run.err;
     EXPECT_NE(run.err.find("output '" + (dir / "out/a.wav") + "' exists; --overwrite replaces it"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("output '" + (dir / "out/b.flac") + "' exists; --overwrite replaces it"), std::string::npos) << run.err;
     EXPECT_EQ(fileBytes(dir / "out/a.wav"), "keep me");
     auto withOverwrite = args;
     withOverwrite.push_back("--overwrite");
@@ -170,6 +176,139 @@ TEST(Folder, SeveralInputsIntoAFolderUnderTheSameNames) {
     EXPECT_EQ(run.status, 0) << run.err;
 }
 
+// A batch renders every input it can: each failure is one line (and an
+// entry with its error in --json), and the status says that one failed.
+TEST(Folder, ABatchGoesOnPastBadInputsAndFailsAtTheEnd) {
+    ScratchDir dir;
+    writeAudio(dir / "a.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, kRate, testTone(1000, 2, 0.25f));
+    writeAudio(dir / "c.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, kRate, testTone(1500, 2, 0.25f));
+    std::ofstream(dir / "empty.wav").close();
+    std::ofstream(dir / "text.wav") << "not audio";
+    // An input in a container kelvorn does not write becomes WAV.
+    writeAudio(dir / "d.mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 2, kRate, testTone(2000, 2, 0.25f));
+    const std::vector<std::string> args{"render", dir / "a.wav", dir / "missing.wav", dir / "empty.wav", dir / "text.wav",
+                                        dir / "c.wav", dir / "d.mp3", "-o", dir / "out", "--plugin", gain(), "--tail", "0",
+                                        "--json"};
+    auto run = runKelvorn(args);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.errLines(), 3) << run.err;
+    for (const char* bad : {"missing.wav", "empty.wav", "text.wav"})
+        EXPECT_NE(run.err.find("kelvorn: error: cannot read input '" + dir / bad + "'"), std::string::npos) << run.err;
+    EXPECT_EQ(readAudio(dir / "out/a.wav").frames(), 1000);
+    EXPECT_EQ(readAudio(dir / "out/c.wav").frames(), 1500);
+    EXPECT_EQ(readAudio(dir / "out/d.wav").info.format, SF_FORMAT_WAV | SF_FORMAT_PCM_24);
+    EXPECT_EQ(ScratchDir::listing(dir / "out"), (std::vector<std::string>{"a.wav", "c.wav", "d.wav"}));
+    EXPECT_EQ(run.out.rfind("[{\"output\": ", 0), 0u) << run.out;
+    EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '{'), 6) << run.out;
+    EXPECT_NE(run.out.find("\"input\": " + ("\"" + dir / "missing.wav") + "\", \"error\": \"cannot read input"),
+              std::string::npos) << run.out;
+    // Rerun: the outputs written are not replaced, and the others still fail.
+    run = runKelvorn(args);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.errLines(), 6) << run.err;
+    EXPECT_NE(run.err.find("output '" + dir / "out/c.wav" + "' exists; --overwrite replaces it"), std::string::npos) << run.err;
+}
+
+// What a sox user types gets the plain answer: a misspelt command is named,
+// an option given twice takes its last value, parse errors point to the
+// command's own help, an empty input says so, a folder that is not there
+// fails, and parameters go by number as info lists them.
+TEST(ExitStatus, SmallConventionsHold) {
+    ScratchDir dir;
+    writeAudio(dir / "in.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, kRate, testTone(500, 2, 0.25f));
+    std::ofstream(dir / "empty.wav").close();
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string message;
+    } cases[] = {
+        {{"rendr", "in.wav", "out.wav"}, 2, "unknown command 'rendr': choose render, info, preset or list"},
+        {{"render", "in.wav", "out.wav", "--bogus"}, 2, "(kelvorn render --help shows the usage)"},
+        {{"preset", "save", "x.fxp", "--bogus"}, 2, "(kelvorn preset save --help shows the usage)"},
+        {{"render", "empty.wav", "out.wav"}, 1, "cannot read input 'empty.wav': it is empty"},
+        {{"list", "nowhere"}, 1, "cannot list folder 'nowhere': No such file or directory"},
+        {{"list", "in.wav"}, 1, "cannot list folder 'in.wav': it is not a folder"},
+        {{"render", "in.wav", "out.wav", "--set", "9=0.5"}, 2, "no parameter named '9'"},
+    };
+    for (const auto& c : cases) {
+        const auto run = runKelvorn(c.args, dir.path);
+        EXPECT_EQ(run.status, c.status) << run.err;
+        EXPECT_EQ(run.errLines(), 1) << run.err;
+        EXPECT_NE(run.err.find("kelvorn: error: "), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        EXPECT_EQ(dir.entries(), (std::vector<std::string>{"empty.wav", "in.wav"}));
+    }
+    // The last of a repeated option counts; a parameter by number is the one info lists there.
+    auto run = runKelvorn({"render", "in.wav", "out.wav", "--plugin", gain(), "--program", "0", "--program", "Unity",
+                           "--tail", "1", "--tail", "0", "--set", "0=0.125"}, dir.path);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const auto out = readAudio(dir / "out.wav");
+    ASSERT_EQ(out.frames(), 500);
+    EXPECT_FLOAT_EQ(out.at(100, 0), 0.5f * readAudio(dir / "in.wav").at(100, 0));  // Gain 0.125: x4 of it
+}
+
+// -n renders and reports without writing; --gain and --norm set the
+// output's level; -v says what was chosen.
+TEST(Scripting, NullGainNormAndVerbose) {
+    ScratchDir dir;
+    const auto tone = testTone(6000, 2, 0.25f);
+    writeAudio(dir / "in.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, kRate, tone);
+    const std::vector<std::string> unity{"--plugin", gain(), "--program", "Unity", "--tail", "0"};
+    auto with = [&](std::vector<std::string> args) {
+        args.insert(args.end(), unity.begin(), unity.end());
+        return runKelvorn(args, dir.path);
+    };
+    auto run = with({"render", "in.wav", "-n", "--json"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("\"output\": \"nothing (--null)\""), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("\"peak_dbfs\": -12.04"), std::string::npos) << run.out;
+    run = with({"render", "in.wav", "--null"});
+    EXPECT_NE(run.out.find("rendered in.wav (2 channels, 44100 Hz, 0.14 s including a 0.00 s tail), peak -12.04 dBFS; "
+                           "nothing written (--null)"), std::string::npos) << run.out;
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"in.wav"});
+    float peak = 0;
+    for (float x : tone) peak = std::max(peak, std::fabs(x));
+    struct Case {
+        std::vector<std::string> options;
+        double level;  // of the output's peak
+        const char* format;
+    } cases[] = {
+        {{"--gain", "-6"}, peak * std::pow(10.0, -6.0 / 20), "wavfloat"},
+        {{"--gain", "+6dB"}, peak * std::pow(10.0, 6.0 / 20), "wavfloat"},
+        {{"--norm"}, 1.0, "wavfloat"},
+        {{"--norm=-3"}, std::pow(10.0, -3.0 / 20), "wavfloat"},
+        {{"--norm"}, 1.0 - 2.0 / 32768, "wav16"},  // room for the dither: nothing clips
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args{"render", "in.wav", "out.wav", "--format", c.format};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        run = with(args);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, "") << c.options[0];
+        float got = 0;
+        for (float x : readAudio(dir / "out.wav").samples) got = std::max(got, std::fabs(x));
+        EXPECT_NEAR(got, c.level, std::string(c.format) == "wav16" ? 1.0 / 32768 : 1e-6) << c.options[0];
+    }
+    // --norm before the names takes none of them as its level.
+    run = with({"render", "--norm", "in.wav", "out.wav", "--format", "wavfloat"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    RunOptions fromStdin;
+    fromStdin.stdinPath = dir / "in.wav";
+    fromStdin.cwd = dir.path;
+    run = runKelvorn({"render", "-", "out.wav", "--norm"}, fromStdin);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("--norm reads the input twice: give a file, not standard input"), std::string::npos) << run.err;
+    run = with({"render", "in.wav", "out.wav", "--gain", "-3", "--norm"});
+    EXPECT_EQ(run.status, 2);
+    run = with({"render", "in.wav", "out.wav", "-v", "--format", "wav16"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.errLines(), 4) << run.err;
+    for (const char* said : {"kelvorn: plug-in: Fake Gain (program 1 \"Unity\")", "kelvorn: input: in.wav (WAV",
+                             "kelvorn: output: out.wav (WAV (Microsoft), Signed 16 bit PCM, rounded with TPDF dither)",
+                             "kelvorn: tail: 0.00 s"})
+        EXPECT_NE(run.err.find(said), std::string::npos) << run.err;
+}
+
 TEST(Scripting, JsonQuietAndVersion) {
     ScratchDir dir;
     writeAudio(dir / "in.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, kRate, testTone(5000, 2, 0.8f));
@@ -185,9 +324,11 @@ TEST(Scripting, JsonQuietAndVersion) {
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, "");
-    run = runKelvorn({"--version"});
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.out, "kelvorn 1.0\n");
+    for (const char* flag : {"--version", "-V"}) {
+        run = runKelvorn({flag});
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.out, std::string("kelvorn 1.0 (") + sf_version_string() + ")\n");
+    }
     run = runKelvorn({"info", "--json", "--program", "Echo"});
     ASSERT_EQ(run.status, 0) << run.err;
     for (const char* field : {"\"unique_id_text\": \"QOVl\"", "\"current_program\": 3",

@@ -131,3 +131,46 @@ TEST(Input, AStreamedWavWithAnUnknownSizeIsReadWithoutAWarning) {
     ASSERT_EQ(out.frames(), 1000);
     EXPECT_NEAR(out.at(999, 0), 1000.0f / 32768.0f, 1e-6f);
 }
+
+// Samples without a header, described as sox describes them.
+TEST(Input, RawSamplesAsTheOptionsDescribeThem) {
+    ScratchDir dir;
+    const auto tone = testTone(3000, 2, 0.25f);
+    struct Case {
+        const char* encoding;
+        const char* bits;
+        int subtype;
+        float step;  // the encoding's resolution
+    } cases[] = {{"float", "32", SF_FORMAT_FLOAT, 0.0f}, {"signed-integer", "16", SF_FORMAT_PCM_16, 1.0f / 32768},
+                 {"signed", "24", SF_FORMAT_PCM_24, 1.0f / 8388608}, {"unsigned-integer", "8", SF_FORMAT_PCM_U8, 1.0f / 128}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.encoding + std::string(" ") + c.bits);
+        writeAudio(dir / "in.raw", SF_FORMAT_RAW | c.subtype, 2, 22050, tone);
+        RunOptions fromStdin;
+        fromStdin.stdinPath = dir / "in.raw";
+        for (const std::string& in : {dir / "in.raw", std::string("-")}) {
+            const auto run = runKelvorn({"render", "-t", "raw", "-r", "22050", "-c", "2", "-e", c.encoding, "-b", c.bits, in,
+                                         dir / "out.wav", "--plugin", fakeModule("Gain"), "--program", "Unity", "--tail",
+                                         "0", "--format", "wavfloat"},
+                                        fromStdin);
+            ASSERT_EQ(run.status, 0) << run.err;
+            EXPECT_EQ(run.err, "");
+            const auto out = readAudio(dir / "out.wav");
+            EXPECT_EQ(out.info.samplerate, 22050);
+            ASSERT_EQ(out.samples.size(), tone.size());
+            for (std::size_t i = 0; i < tone.size(); ++i) ASSERT_NEAR(out.samples[i], tone[i], c.step) << i;
+        }
+    }
+    for (const auto& [args, message] : std::vector<std::pair<std::vector<std::string>, std::string>>{
+             {{"-r", "22050"}, "-r, -c, -e and -b describe a raw input: give -t raw as well"},
+             {{"-t", "wav"}, "-t takes only raw"},
+             {{"-t", "raw", "-r", "22050"}, "-t raw needs -r RATE, -c CHANNELS, -e ENCODING and -b BITS"},
+             {{"-t", "raw", "-r", "22050", "-c", "3", "-e", "float", "-b", "32"}, "-c wants 1 or 2 channels"},
+             {{"-t", "raw", "-r", "22050", "-c", "2", "-e", "float", "-b", "16"}, "is no raw encoding kelvorn reads"}}) {
+        std::vector<std::string> all{"render", dir / "in.raw", dir / "x.wav"};
+        all.insert(all.end(), args.begin(), args.end());
+        const auto run = runKelvorn(all);
+        EXPECT_EQ(run.status, 2) << message;
+        EXPECT_NE(run.err.find(message), std::string::npos) << run.err;
+    }
+}

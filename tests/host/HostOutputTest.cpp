@@ -226,3 +226,83 @@ TEST(Output, OggAboveFullScaleWarnsAsIntegerFormatsDo) {
               std::string::npos)
         << run.err;
 }
+
+// Lossy and legacy encodings are not carried into the output: it gets
+// 24-bit PCM; linear PCM and float inputs keep their sample type.
+TEST(Output, TheInputsSampleTypeIsKeptOnlyWhenLinearOrFloat) {
+    ScratchDir dir;
+    struct Case {
+        const char* input;
+        int inputFormat;
+        int sampleType;  // of the outputs
+    } cases[] = {
+        {"mp3.mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, SF_FORMAT_PCM_24},
+        {"ulaw.wav", SF_FORMAT_WAV | SF_FORMAT_ULAW, SF_FORMAT_PCM_24},
+        {"alaw.aiff", SF_FORMAT_AIFF | SF_FORMAT_ALAW, SF_FORMAT_PCM_24},
+        {"ima.wav", SF_FORMAT_WAV | SF_FORMAT_IMA_ADPCM, SF_FORMAT_PCM_24},
+        {"ms.wav", SF_FORMAT_WAV | SF_FORMAT_MS_ADPCM, SF_FORMAT_PCM_24},
+        {"u8.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_U8, SF_FORMAT_PCM_24},
+        {"vorbis.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, SF_FORMAT_PCM_24},
+        {"pcm16.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, SF_FORMAT_PCM_16},
+        {"pcm32.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_32, SF_FORMAT_PCM_32},
+        {"float.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, SF_FORMAT_FLOAT},
+    };
+    const std::string tmp = dir / "tmp";
+    ASSERT_EQ(mkdir(tmp.c_str(), 0700), 0);
+    RunOptions options;
+    options.env = {"TMPDIR=" + tmp};
+    for (const auto& c : cases) {
+        writeAudio(dir / c.input, c.inputFormat, 2, kRate, testTone(4000, 2, 0.25f));
+        for (const auto& [ext, major] : {std::pair<std::string, int>{"wav", SF_FORMAT_WAV}, {"aiff", SF_FORMAT_AIFF}}) {
+            const std::string out = dir / (std::string(c.input) + ".out." + ext);
+            const auto run = runKelvorn({"render", dir / c.input, out, "--plugin", gain(), "--tail", "0"}, options);
+            ASSERT_EQ(run.status, 0) << c.input << ": " << run.err;
+            const auto audio = readAudio(out);
+            EXPECT_EQ(audio.info.format, major | c.sampleType) << out;
+            EXPECT_GE(audio.frames(), 4000) << out;
+            // AIFF, not AIFC, wherever the samples allow it.
+            if (c.sampleType != SF_FORMAT_FLOAT) {
+                EXPECT_EQ(fileBytes(out).compare(8, 4, ext == "aiff" ? "AIFF" : "WAVE"), 0);
+            }
+        }
+        const auto piped = runKelvorn({"render", dir / c.input, "-", "--plugin", gain(), "--tail", "0"}, options);
+        ASSERT_EQ(piped.status, 0) << c.input << ": " << piped.err;
+    }
+    EXPECT_EQ(ScratchDir::listing(tmp), std::vector<std::string>{});
+}
+
+// A format that cannot hold the input's rate names the input and a format
+// that can, and leaves nothing behind.
+TEST(Output, AnInputTheOutputCannotHoldIsNamedWithAFormatThatCan) {
+    ScratchDir dir;
+    writeAudio(dir / "fast.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 700000, testTone(4000, 2, 0.25f));
+    const auto run = runKelvorn({"render", dir / "fast.wav", dir / "out.flac", "--plugin", gain(), "--tail", "0"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.errLines(), 1) << run.err;
+    EXPECT_NE(run.err.find("input '" + dir / "fast.wav" + "' has 2 channels at 700000 Hz, which FLAC"), std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("cannot hold; --format wav16 can"), std::string::npos) << run.err;
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"fast.wav"}));
+}
+
+// A float WAV's format chunk has the extension size (18 bytes) that readers
+// expect of any format but plain PCM, and its samples keep their place and
+// their bits.
+TEST(Output, AFloatWavHasAFullFormatChunkAndTheSameSamples) {
+    ScratchDir dir;
+    writeAudio(dir / "in.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, kRate, testTone(3000, 2, 0.25f));
+    const auto run = runKelvorn({"render", dir / "in.wav", dir / "out.wav", "--plugin", gain(), "--program", "Unity",
+                                 "--tail", "0"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string in = fileBytes(dir / "in.wav"), out = fileBytes(dir / "out.wav");
+    ASSERT_EQ(out.compare(12, 4, "fmt "), 0);
+    EXPECT_EQ(out.substr(16, 4), std::string("\x12\0\0\0", 4));
+    EXPECT_EQ(out.substr(20, 2), std::string("\x03\0", 2));   // IEEE float
+    EXPECT_EQ(out.substr(36, 2), std::string("\0\0", 2));     // no extension
+    EXPECT_EQ(out.compare(38, 4, "fact"), 0);
+    const auto data = in.find("data");
+    ASSERT_NE(data, std::string::npos);
+    EXPECT_EQ(out.find("data"), data);
+    EXPECT_EQ(out.substr(data), in.substr(data));
+    EXPECT_EQ(readAudio(dir / "out.wav").samples, readAudio(dir / "in.wav").samples);
+}

@@ -81,6 +81,23 @@ TEST(Reflections, ParametersSetByNameMoveTheReflections) {
     EXPECT_EQ(soundingFrames(talking), (std::vector<long>{kLeftAt, kRightAt, kLeftAt + 37083}));
 }
 
+// The quiet that ends the tail lasts seconds, not frames, and at least as
+// long as the delays: at 4 kHz the reflection 33075 frames (8.3 s) late is
+// kept, and the render ends well before the 30 s cap without a warning.
+TEST(Reflections, AtLowRatesTheTailEndsAfterTheReflectionWithoutHittingTheCap) {
+    ScratchDir dir;
+    std::vector<float> s(2 * kInputFrames, 0.0f);
+    s[2 * kLeftAt] = 0.5f;
+    writeAudio(dir / "slow.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 4000, s);
+    const auto run = runKelvorn({"render", dir / "slow.wav", dir / "out.wav", "--json"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_NE(run.out.find("\"tail_cap_hit\": false"), std::string::npos) << run.out;
+    const auto out = readAudio(dir / "out.wav");
+    EXPECT_EQ(soundingFrames(out), (std::vector<long>{kLeftAt, kLeftAt + 33075}));
+    EXPECT_EQ(out.frames(), kLeftAt + 33075 + 1);
+}
+
 TEST(Reflections, ALoopThatNeverDecaysStopsAtThirtySeconds) {
     ScratchDir dir;
     // Both walls at unity gain pass the sound back and forth for ever: the

@@ -167,6 +167,24 @@ TEST(Render, TheTailCapWarnsWithTheLevelAndFadesOut) {
     EXPECT_LT(inFade, 0.5f * before);
 }
 
+// --tail SECONDS cut a sounding tail with a click where the cap fades.
+TEST(Render, AFixedTailEndsWithTheCapsFade) {
+    ScratchDir dir;
+    const int rate = 8000;
+    writeAudio(dir / "in.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, rate, testTone(1000, 2, 0.1f));
+    const auto run = runKelvorn({"render", dir / "in.wav", dir / "out.wav", "--plugin", fakeModule("Drone"), "--tail", "2"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    const auto out = readAudio(dir / "out.wav");
+    ASSERT_EQ(out.frames(), 1000 + 2 * rate);
+    EXPECT_EQ(out.at(out.frames() - 1, 0), 0.0f);
+    float before = 0, inFade = 0;
+    for (long i = out.frames() - 160; i < out.frames() - 80; ++i) before = std::max(before, std::fabs(out.at(i, 0)));
+    for (long i = out.frames() - 40; i < out.frames(); ++i) inFade = std::max(inFade, std::fabs(out.at(i, 0)));
+    EXPECT_GT(before, 0.2f);
+    EXPECT_LT(inFade, 0.5f * before);
+}
+
 TEST(Render, OutputFormatFromOptionOrFileName) {
     ScratchDir dir;
     writeAudio(dir / "in.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 22050, testTone(2000, 1, 0.1f));

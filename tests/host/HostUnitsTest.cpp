@@ -50,8 +50,18 @@ TEST(Units, ValuesInTheDisplaysUnitsGiveTheNearestNormalizedValue) {
     EXPECT_NEAR((2.0 * p.value - 1.0) * 90.0, -30.0, 1e-5);
     EXPECT_EQ(parameter("Angle", {"--set", "Angle=0deg"}).value, 0.5f);
     p = parameter("W1Pitch", {"--set", "W1Pitch=1.4x"});
-    EXPECT_NEAR(static_cast<float>(1.5 * p.value + 0.5), 1.4f, 1e-7f);  // the float nearest 1.4
+    // Within a float step of 1.4, on the side the display reads back as 1.4.
+    EXPECT_NEAR(static_cast<float>(1.5 * p.value + 0.5), 1.4f, 2e-7f);
+    EXPECT_EQ(p.display, "1.400000");
+    for (const char* pitch : {"0.6", "0.7", "1.2", "1.4", "1.9"})
+        EXPECT_EQ(parameter("W1Pitch", {"--set", std::string("W1Pitch=") + pitch + "x"}).display, pitch + std::string("00000"));
     EXPECT_EQ(parameter("W1Pitch", {"--set", "W1Pitch=1x"}).value, 0.33333334f);
+    // Semitones and cents, as sox's pitch takes them.
+    for (const auto& [given, factor] : {std::pair<std::string, std::string>{"+7st", "1.4983"}, {"-1200c", "0.5000"},
+                                        {"12st", "2.0000"}, {"-5semitones", "0.7491"}, {"0c", "1.0000"}}) {
+        const auto pitch = parameter("W2Pitch", {"--set", "W2Pitch=" + given});
+        EXPECT_EQ(pitch.display.substr(0, 6), factor) << given;
+    }
     EXPECT_EQ(parameter("W2Enable", {"--set", "W2Enable=on"}).display, "On");
     // Delays: the smallest value that gives round(ms x rate / 1000) samples.
     p = parameter("W1Delay", {"--set", "W1Delay=500ms"});
@@ -89,6 +99,8 @@ TEST(Units, OutsideTheRangeOrStrictlyInsideADeadZoneIsAUsageError) {
         {"Angle=91deg", "--set Angle=91deg: Angle reaches -90 to +90 degrees"},
         {"W1Pitch=1.05x", "--set W1Pitch=1.05x: W1Pitch has a dead zone: between 0.925x and 1.075x it gives only 1x"},
         {"W1Pitch=0.4x", "--set W1Pitch=0.4x: W1Pitch reaches 0.5x to 2x"},
+        {"W1Pitch=13st", "--set W1Pitch=13st: W1Pitch reaches 0.5x to 2x (-12 to +12 st)"},
+        {"W1Pitch=50c", "--set W1Pitch=50c: W1Pitch has a dead zone: between 0.925x and 1.075x it gives only 1x (-1.35 to +1.25 st)"},
         {"W1Delay=2s", "--set W1Delay=2s: W1Delay reaches 0 to 66150 samples (1500.0 ms at 44100 Hz)"},
         {"W1Gain=500ms", "--set W1Gain=500ms: 'ms' is not a unit of W1Gain (it takes dB or x, or a normalized value 0..1)"},
         {"W2Enable=maybe", "value 'maybe' for W2Enable is not a number (values are 0 to 1, or with a unit: on or off)"},

@@ -50,6 +50,7 @@ public:
     ~ScratchDir();
     std::string operator/(const std::string& name) const { return path + "/" + name; }
     std::vector<std::string> entries() const;
+    static std::vector<std::string> listing(const std::string& folder);  // the names in a folder, sorted
     std::string path;
 };
 

@@ -87,3 +87,19 @@ TEST(TailDetector, FixedLengthIgnoresTheLevelAndKeepsEverything) {
     EXPECT_TRUE(tail.done());
     EXPECT_FALSE(tail.capHit());
 }
+
+TEST(TailDetector, AFixedLengthEndsWithTheSameFadeAsTheCap) {
+    auto tail = TailDetector::fixedLength(100, 20);
+    Collected out;
+    while (!tail.done()) feed(tail, out, 0.5f, 64);
+    ASSERT_EQ(out.samples.size(), 100u);
+    EXPECT_FALSE(tail.capHit());
+    EXPECT_EQ(out.samples[79], 0.5f);  // before the fade
+    EXPECT_EQ(out.samples[99], 0.0f);  // no click at the end
+    for (int i = 81; i < 100; ++i) EXPECT_LT(out.samples[i], out.samples[i - 1]) << i;
+    // A tail shorter than the fade fades over its whole length.
+    auto shortTail = TailDetector::fixedLength(5, 20);
+    Collected little;
+    feed(shortTail, little, 0.5f, 5);
+    EXPECT_EQ(little.samples, (std::vector<float>{0.4f, 0.3f, 0.2f, 0.1f, 0.0f}));
+}
