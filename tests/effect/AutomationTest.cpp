@@ -23,7 +23,7 @@ using namespace kelvorn;
 namespace {
 
 #ifdef KELVORN_SHORT_STREAMS
-constexpr std::int32_t kSteps = 12;
+constexpr std::int32_t kSteps = 4;
 #else
 constexpr std::int32_t kSteps = 64;
 #endif

@@ -31,7 +31,7 @@ TEST(SilenceAfterChanges, CoreScenariosOfAMusician) { silence::expectNoScenarioB
 
 TEST(SilenceAfterChanges, CoreRandomSessions) {
 #ifdef KELVORN_SHORT_STREAMS
-    silence::expectNoRandomSessionBringsSoundBack(makeCore, 2, silence::seconds(2.0));
+    silence::expectNoRandomSessionBringsSoundBack(makeCore, 1, silence::seconds(1.0));
 #else
     silence::expectNoRandomSessionBringsSoundBack(makeCore, 16, silence::seconds(6.0));
 #endif

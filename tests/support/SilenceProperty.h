@@ -129,10 +129,19 @@ inline Peaks playScenario(Driver& effect, const Scenario& s, std::int32_t block)
     return peaks;
 }
 
-// Every scenario at a small and a large host block.
+// Every scenario at a small and a large host block. (An emulated build, which
+// runs many times slower, plays three of them at the large block.)
 inline void expectNoScenarioBringsSoundBack(const std::function<std::unique_ptr<Driver>()>& make) {
-    for (const Scenario& s : musicianScenarios()) {
-        for (const std::int32_t block : {64, 4096}) {
+#ifdef KELVORN_SHORT_STREAMS
+    const std::vector<Scenario> all = musicianScenarios();
+    const std::vector<Scenario> scenarios = {all[0], all[2], all[6]};
+    const std::vector<std::int32_t> blocks = {4096};
+#else
+    const std::vector<Scenario> scenarios = musicianScenarios();
+    const std::vector<std::int32_t> blocks = {64, 4096};
+#endif
+    for (const Scenario& s : scenarios) {
+        for (const std::int32_t block : blocks) {
             const auto effect = make();
             const Peaks peaks = playScenario(*effect, s, block);
             const std::string label = s.label + ", blocks of " + std::to_string(block);

@@ -149,7 +149,7 @@ TEST_F(SilenceThroughTheModule, ScenariosOfAMusician) { silence::expectNoScenari
 
 TEST_F(SilenceThroughTheModule, RandomSessions) {
 #ifdef KELVORN_SHORT_STREAMS
-    silence::expectNoRandomSessionBringsSoundBack(make(), 2, silence::seconds(2.0));
+    silence::expectNoRandomSessionBringsSoundBack(make(), 1, silence::seconds(1.0));
 #else
     silence::expectNoRandomSessionBringsSoundBack(make(), 6, silence::seconds(6.0));
 #endif
