@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <numbers>
 #include <random>
 #include <string>
 #include <vector>
@@ -44,8 +45,8 @@ Music music() {
     std::uniform_real_distribution<float> noise(-0.1f, 0.1f);
     for (std::int32_t i = 0; i < kFrames; ++i) {
         const double t = i / 44100.0;
-        const double tones = 0.2 * (std::sin(2 * M_PI * 110 * t) + std::sin(2 * M_PI * 443 * t) +
-                                    std::sin(2 * M_PI * 1234 * t));
+        const double tones = 0.2 * (std::sin(2 * std::numbers::pi * 110 * t) + std::sin(2 * std::numbers::pi * 443 * t) +
+                                    std::sin(2 * std::numbers::pi * 1234 * t));
         m.left[i] = static_cast<float>(tones + 0.02) + noise(rng);
         m.right[i] = static_cast<float>(0.5 * tones) + noise(rng);
         m.peak = std::max({m.peak, std::fabs(m.left[i]), std::fabs(m.right[i])});
