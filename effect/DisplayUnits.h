@@ -15,6 +15,7 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 
@@ -76,40 +77,50 @@ inline float displayValue(std::int32_t index, float normalized) {
 
 namespace display_detail {
 
-// A delay in samples, rounded to the nearest whole sample and clamped to
-// 0 .. kMaxDelaySamples, as a normalized value that delayOffset maps back to it.
-inline float fromSamples(float samples) {
-    const float clamped = std::clamp(numberOrZero(samples), 0.0f, static_cast<float>(kMaxDelaySamples));
-    const auto whole = static_cast<std::int32_t>(std::lround(clamped));
-    float value = static_cast<float>(static_cast<double>(whole) / kMaxDelaySamples);
-    // the quotient may round a step below or above; delayOffset is monotonic
-    while (delayOffset(kCapacity, value) < whole) value = std::nextafter(value, 2.0f);
-    while (delayOffset(kCapacity, value) > whole) value = std::nextafter(value, -1.0f);
-    return value;
+// The smallest float in 0..1 whose mapped value reaches `target` (1 when
+// none does), for a mapping that never decreases: a binary search over the
+// bit patterns, which the non-negative floats follow in order. At most 31
+// steps.
+template <typename Map>
+float smallestReaching(double target, Map map) {
+    std::uint32_t low = 0, high = std::bit_cast<std::uint32_t>(1.0f);
+    while (low < high) {
+        const std::uint32_t middle = low + (high - low) / 2;
+        if (map(std::bit_cast<float>(middle)) >= target) high = middle;
+        else low = middle + 1;
+    }
+    return std::bit_cast<float>(low);
 }
 
-// A pitch factor as the normalized value that pitchFactor maps back to it,
-// when there is one; a factor inside the unity band lands inside the
-// normalized unity band, so it is unshifted. NaN stays NaN.
+// A delay in samples, rounded to the nearest whole sample and clamped to
+// 0 .. kMaxDelaySamples, as the smallest normalized value that gives it.
+inline float fromSamples(float samples) {
+    const float clamped = std::clamp(numberOrZero(samples), 0.0f, static_cast<float>(kMaxDelaySamples));
+    const double whole = std::round(static_cast<double>(clamped));
+    return smallestReaching(whole, [](float v) { return static_cast<double>(delayOffset(kCapacity, v)); });
+}
+
+// A pitch factor as the smallest normalized value that gives it. No value
+// gives the factors either side of 1 that the unity band leaves out (about
+// 0.925 to 1.075): they are unshifted, as is 1 itself, which is the program
+// table's unity value. NaN stays NaN, for the mapping to rule on.
 inline float fromPitchFactor(float factor) {
-    const float value = static_cast<float>((static_cast<double>(factor) - 0.5) / 1.5);
-    if (pitchFactor(value) == factor) return value;
-    float up = value, down = value;
-    for (int step = 0; step < 2; ++step) {
-        up = std::nextafter(up, 2.0f);
-        down = std::nextafter(down, -1.0f);
-        if (pitchFactor(up) == factor) return up;
-        if (pitchFactor(down) == factor) return down;
-    }
-    return value;
+    if (factor != factor) return factor;
+    const float value =
+        smallestReaching(static_cast<double>(factor), [](float v) { return static_cast<double>(pitchFactor(v)); });
+    const bool unshifted = pitchFactor(value) == 1.0f ||
+                           (pitchFactor(value) != factor && pitchFactor(std::nextafter(value, -1.0f)) == 1.0f);
+    return unshifted ? kUnityPitchValue : value;
 }
 
 }  // namespace display_detail
 
 // The normalized value a value in parameter index's display unit stands
 // for: the value the VST module would be given for the same setting. Exact
-// for every delay, gain and factor the normalized values reach. A toggle is
-// on above 0 (and for NaN, as the switch's own rule has it).
+// for every delay, gain and factor the normalized values reach; where many
+// normalized values give the same delay or factor, the smallest of them
+// (the unity pitch excepted). A toggle is on above 0 (and for NaN, as the
+// switch's own rule has it).
 inline float normalizedValue(std::int32_t index, float value) {
     switch (displayUnit(index)) {
         case DisplayUnit::Samples: return display_detail::fromSamples(value);

@@ -39,6 +39,9 @@ TEST(DisplayUnits, EveryWholeSampleReadsBack) {
     for (std::int32_t samples = 0; samples <= kMaxDelaySamples; ++samples) {
         const float value = normalizedValue(kW1Delay, static_cast<float>(samples));
         ASSERT_EQ(delayOffset(kCapacity, value), samples);
+        if (samples > 0) {
+            ASSERT_LT(delayOffset(kCapacity, std::nextafter(value, -1.0f)), samples);  // the smallest
+        }
         ASSERT_EQ(displayValue(kW2Delay, value), static_cast<float>(samples));
     }
     // a host that ignores the integer hint: the nearest sample
@@ -60,7 +63,11 @@ TEST(DisplayUnits, EveryReachablePitchFactorReadsBack) {
         if (factor == previous) continue;
         previous = factor;
         ++factors;
-        ASSERT_EQ(pitchFactor(normalizedValue(kW2Pitch, factor)), factor) << "from " << value;
+        const float back = normalizedValue(kW2Pitch, factor);
+        ASSERT_EQ(pitchFactor(back), factor) << "from " << value;
+        if (factor != 1.0f) {
+            ASSERT_LT(pitchFactor(std::nextafter(back, -1.0f)), factor) << "from " << value;  // the smallest
+        }
     }
     EXPECT_GT(factors, 14'000'000);
 }
