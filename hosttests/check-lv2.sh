@@ -89,6 +89,8 @@ expect sordi "version" "$version" "$kLv2Version"
 expect sordi "a released version (even minor above 0, even micro)" \
   "$(awk -F. '{ print ($1 > 0 && $1 % 2 == 0 && $2 % 2 == 0) ? "yes" : "no" }' <<<"$version")" yes
 expect sordi "delay plug-in" "$(grep -c 'lv2core#DelayPlugin' <<<"$triples")" 1
+# Port groups with the names hosts print over them (jalv reads lv2:name).
+expect sordi "named port groups" "$(grep '^<urn:' "$work/lv2-triples.nt" | grep -c 'lv2core#name>')" 4
 presets=$(sed -n '/^\tPresets:/,/^$/p' <<<"$info" | sed -n '2,$s/^\t *//p' | grep . | sort)
 expect lv2info "presets" "$(grep -c . <<<"$presets")" 5
 expect lv2info "preset names" "$(paste -sd'|' <<<"$presets")" "$(printf '%s\n' "${kProgramNames[@]:0:5}" | sort | paste -sd'|')"

@@ -100,7 +100,7 @@ std::string groups() {
                        lv2port::Group::Wall2}) {
         const GroupInfo info = groupInfo(group);
         out << "\n" << groupUri(group) << "\n    a " << info.types << " ;\n    lv2:symbol " << quoted(info.symbol)
-            << " ;\n    rdfs:label " << quoted(info.label) << " .\n";
+            << " ;\n    lv2:name " << quoted(info.label) << " .\n";
     }
     return out.str();
 }
