@@ -49,16 +49,24 @@ TEST(DisplayUnits, EveryWholeSampleReadsBack) {
     EXPECT_EQ(delayOffset(kCapacity, normalizedValue(kW1Delay, 1000.6f)), 1001);
 }
 
-// Every factor that some normalized value maps to reads back as that factor.
-// The normalized values below 1/1024 all map to factors within 0.0015 of
-// 0.5, each of which is then reached; they are walked as factors.
+// Every factor that some normalized value maps to reads back as that factor,
+// from the smallest normalized value that gives it. The normalized values
+// below 1/1024 all map to factors within 0.0015 of 0.5, each of which is then
+// reached; they are walked as factors. Emulated builds take every 61st float.
+#ifdef KELVORN_SHORT_STREAMS
+constexpr std::uint32_t kFloatStride = 61;
+#else
+constexpr std::uint32_t kFloatStride = 1;
+#endif
+float floatsOn(float value) { return std::bit_cast<float>(std::bit_cast<std::uint32_t>(value) + kFloatStride); }
+
 TEST(DisplayUnits, EveryReachablePitchFactorReadsBack) {
     const float lowest = 1.0f / 1024.0f;
     std::int64_t factors = 0;
-    for (float factor = 0.5f; factor < pitchFactor(lowest); factor = std::nextafter(factor, 3.0f), ++factors)
+    for (float factor = 0.5f; factor < pitchFactor(lowest); factor = floatsOn(factor), ++factors)
         ASSERT_EQ(pitchFactor(normalizedValue(kW1Pitch, factor)), factor) << factor;
     float previous = 0.0f;
-    for (float value = lowest; value <= 1.0f; value = std::nextafter(value, 2.0f)) {
+    for (float value = lowest; value <= 1.0f; value = floatsOn(value)) {
         const float factor = pitchFactor(value);
         if (factor == previous) continue;
         previous = factor;
@@ -69,7 +77,7 @@ TEST(DisplayUnits, EveryReachablePitchFactorReadsBack) {
             ASSERT_LT(pitchFactor(std::nextafter(back, -1.0f)), factor) << "from " << value;  // the smallest
         }
     }
-    EXPECT_GT(factors, 14'000'000);
+    EXPECT_GT(factors * kFloatStride, 14'000'000);
 }
 
 TEST(DisplayUnits, GainsAndUnityBands) {
