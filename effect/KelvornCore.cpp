@@ -132,8 +132,9 @@ ParameterText KelvornCore::valueText(std::int32_t index, float sampleRate) const
 // ---- Processing ----
 
 void KelvornCore::reset() {
-    wall1.restart();
-    wall2.restart();
+    wall1.rewind();
+    wall2.rewind();
+    wall2WasOn = false;
     for (float* block : {wall1Out.get(), wall2Out.get(), wall1Left.get(), wall1Right.get(), wall2Left.get(),
                          wall2Right.get()})
         std::memset(block, 0, sizeof(float) * static_cast<std::size_t>(kMaxPieceLength));

@@ -70,9 +70,11 @@ public:
     kelvorn::ParameterText valueText(std::int32_t index, float sampleRate) const;
 
     // ---- Processing ----
-    // Zeroes both delay lines and the work blocks, and has both pitch stages
-    // start afresh when next used: nothing heard before a reset is heard
-    // after it. The read positions keep their place.
+    // Back to the processing state of a new instance: both delay lines and
+    // the work blocks zero, the read positions at 0, wall 2 counted as off
+    // in the previous call, and both pitch stages starting afresh when next
+    // used. Nothing heard before a reset is heard after it. The parameter
+    // values and the programs stay.
     void reset();
     // Processes frames of stereo input into stereo output. Sound that has
     // been heard never comes back because a parameter moved: a longer delay

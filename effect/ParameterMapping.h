@@ -18,8 +18,15 @@ namespace kelvorn {
 // NaN compares unequal to itself; it counts as 0 in every mapping.
 inline float numberOrZero(float value) { return value != value ? 0.0f : value; }
 
-// The dead zone around 0.5 shared by gain and angle, with float bounds.
-inline bool inCentreBand(float value) { return value > 0.45f && value < 0.55f; }
+// The dead zone around 0.5 shared by gain and angle, with float bounds
+// (both bounds outside it).
+inline constexpr float kCentreBandLow = 0.45f;
+inline constexpr float kCentreBandHigh = 0.55f;
+inline bool inCentreBand(float value) { return value > kCentreBandLow && value < kCentreBandHigh; }
+
+// The pitch values that mean "unshifted", in double (both bounds outside).
+inline constexpr double kPitchUnityLow = 0.28333;
+inline constexpr double kPitchUnityHigh = 0.38333;
 
 // Wall gain: unity inside the dead zone, otherwise twice the value.
 inline float gainFactor(float value) {
@@ -32,7 +39,7 @@ inline float gainFactor(float value) {
 // compared in double against double bounds.
 inline float pitchFactor(float value) {
     const double v = numberOrZero(value);
-    if (v > 0.28333 && v < 0.38333) return 1.0f;
+    if (v > kPitchUnityLow && v < kPitchUnityHigh) return 1.0f;
     const float factor = static_cast<float>(v * 1.5 + 0.5);
     return std::clamp(factor, 0.5f, 2.0f);
 }

@@ -37,7 +37,7 @@ enum class ParameterDisplay {
 };
 
 struct ParameterInfo {
-    const char* name;  // also the LV2 port symbol
+    const char* name;  // as the VST module names it (the LV2 symbols are in lv2/Lv2Ports.h)
     const char* label;
     float defaultValue;
     ParameterDisplay display;

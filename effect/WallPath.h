@@ -66,12 +66,14 @@ public:
     // Zeroes the delay line and has the next shifted write start its pitch
     // stage afresh; the read position stays.
     void restart();
-#ifdef KELVORN_FUZZ_RESTORE
-    // Fuzz build only: zeroes the delay line and the read position.
-    void restoreInitialState() {
+    // restart() and the read position back to 0: the state of a new wall.
+    void rewind() {
         restart();
         readPosition = 0;
     }
+#ifdef KELVORN_FUZZ_RESTORE
+    // Fuzz build only: the state of a new wall.
+    void restoreInitialState() { rewind(); }
 #endif
 
     std::int32_t getCapacity() const { return capacity; }

@@ -23,23 +23,37 @@ echo "== Ardour: headless session render and recall of the LV2 plug-in"
 ardour_export_preset
 ardour_template
 
-# lv2_session_render TAG PROGRAM [INDEX=VALUE ...]: Ardour's export and our
-# host's render of the same stream, compared bit for bit; leaves $wantText,
-# the control values the session should hold.
+# lv2_preset_values P [INDEX=VALUE ...]: preset P's control values (in the
+# controls' units) with the changes applied, one line.
+lv2_preset_values() {
+  local -a values
+  read -r -a values <<<"${kLv2PresetValues[$1]}"
+  shift
+  local change
+  for change in "$@"; do values[${change%%=*}]=${change#*=}; done
+  echo "${values[*]}"
+}
+
+# lv2_session_render TAG PROGRAM "INDEX=NORMALIZED ..." [INDEX=VALUE ...]:
+# Ardour's export with the controls changed (in their units) and our host's
+# render of the same stream with the same changes as normalized values,
+# compared bit for bit; leaves $wantText, the control values the session
+# should hold.
 lv2_session_render() {
-  local tag="$1" program="$2"; shift 2
+  local tag="$1" program="$2" normalized="$3"; shift 3
   ardour_render "$tag" "$work/input.wav" LV2 "$kLv2Uri" "$(lv2_preset "$program")" "$@"
   lua_exit "$tag: exit status"
   expect ardour-lua "$tag: plugin" "$(field plugin)" "$kName"
   expect ardour-lua "$tag: selected program" "$(field program)" "$(lv2_preset "$program") ${kProgramNames[$program]}"
   # shellcheck disable=SC2046
-  wantText=$(as_float $(program_values "$program" "$@"))
+  wantText=$(as_float $(lv2_preset_values "$program" "$@"))
   expect ardour-lua "$tag: control values" "$(param_values)" "$wantText"
   expect ardour-lua "$tag: export finished" "$(field exported)" true
   expect ardour "$tag: export differs from input" \
     "$("${wav[@]}" compare "$exported" "$played" 2>&1 | grep -c '^differing-samples [1-9]')" 1
   local cliChanges
-  mapfile -t cliChanges < <(cli_changes "$@")
+  # shellcheck disable=SC2086
+  mapfile -t cliChanges < <(cli_changes $normalized)
   cli_render "$tag" "$program" "${cliChanges[@]}"
   local report
   report=$("${wav[@]}" compare "$exported" "$work/$tag-cli.wav" 2>&1)
@@ -49,13 +63,13 @@ lv2_session_render() {
 }
 
 "${wav[@]}" input "$work/input.wav" 12000
-RENDER_SAVE=1 lv2_session_render lv2-echo 3 1=0.25 3=0.75   # Angle, W1Gain
+RENDER_SAVE=1 lv2_session_render lv2-echo 3 "1=0.25 3=0.75" 1=0.25 3=1.5   # Angle, W1Gain (factor 1.5)
 session="$work/lv2-echo-session"
 echoValues=$wantText
 expect ardour-lua "session rate" "$(field session-rate)" 48000
 expect ardour-lua "session saved" "$(grep -c '^saved$' <<<"$out")" 1
 expect ardour-lua "maker" "$(field maker)" "$kVendor"
-expect ardour-lua "control names" "$(field param-name | cut -d' ' -f2- | paste -sd' ')" "${kParamNames[*]}"
+expect ardour-lua "control names" "$(field param-name | cut -d' ' -f2- | paste -sd'|')" "$(IFS='|'; echo "${kLv2Names[*]}")"
 presets=$(field preset | sort)
 expect ardour-lua "presets" "$(grep -c . <<<"$presets")" 5
 for i in 0 1 2 3 4; do
@@ -63,6 +77,7 @@ for i in 0 1 2 3 4; do
 done
 # Ardour stores an LV2 plug-in's controls by symbol.
 expect ardour "session stores Angle" "$(grep -c '<Port symbol="Angle" value="0.25"/>' "$session"/*.ardour)" 1
+expect ardour "session stores the gain factor" "$(grep -c '<Port symbol="W1GainFactor" value="1.5"/>' "$session"/*.ardour)" 1
 
 check_recall "uri" "$kLv2Uri" "control values" "$echoValues"
 

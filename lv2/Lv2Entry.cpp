@@ -11,11 +11,12 @@
 
 namespace {
 
-// Host's main thread. The sample rate is not needed: the delays are fixed in samples.
-LV2_Handle instantiate(const LV2_Descriptor* /*descriptor*/, double /*sampleRate*/, const char* /*bundlePath*/,
+// Host's main thread. The rate only converts the delay readouts to ms: the
+// delays are fixed in samples.
+LV2_Handle instantiate(const LV2_Descriptor* /*descriptor*/, double sampleRate, const char* /*bundlePath*/,
                        const LV2_Feature* const* /*features*/) {
     try {
-        return new Lv2Plugin();
+        return new Lv2Plugin(sampleRate);
     } catch (const std::bad_alloc&) {
         return nullptr;  // the host is told the instance could not be made
     }
@@ -34,7 +35,8 @@ void cleanup(LV2_Handle instance) { delete static_cast<Lv2Plugin*>(instance); }
 const void* extensionData(const char* /*uri*/) { return nullptr; }
 
 const LV2_Descriptor kDescriptor = {
-    kelvorn::kLv2Uri, instantiate, connectPort, activate, run, nullptr /* deactivate */, cleanup, extensionData,
+    // deactivate: nothing to do; activate starts afresh
+    kelvorn::kLv2Uri, instantiate, connectPort, activate, run, nullptr, cleanup, extensionData,
 };
 
 }  // namespace

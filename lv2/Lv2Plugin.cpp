@@ -3,9 +3,11 @@
 
 #include <algorithm>
 
+#include "DisplayUnits.h"
+
 using namespace kelvorn;
 
-Lv2Plugin::Lv2Plugin() {
+Lv2Plugin::Lv2Plugin(double sampleRate) : sampleRate(static_cast<float>(sampleRate)) {
     for (auto& block : aside) block = std::make_unique<float[]>(kAsideLength);
 }
 
@@ -20,8 +22,10 @@ void Lv2Plugin::connect(std::uint32_t port, void* data) {
             outputs[port - lv2port::kOutLeft] = static_cast<float*>(data);
             break;
         default:
-            if (port >= lv2port::kFirstControl && port < lv2port::kCount)
+            if (port >= lv2port::kFirstControl && port < lv2port::kFirstReadout)
                 controls[port - lv2port::kFirstControl] = static_cast<const float*>(data);
+            else if (port >= lv2port::kFirstReadout && port < lv2port::kCount)
+                readouts[port - lv2port::kFirstReadout] = static_cast<float*>(data);
             break;
     }
 }
@@ -38,11 +42,31 @@ bool Lv2Plugin::inputNeedsCopy(int channel) const {
     return false;
 }
 
-void Lv2Plugin::run(std::uint32_t frames) {
+void Lv2Plugin::readControls() {
     for (std::int32_t i = 0; i < kNumParams; ++i)
-        if (controls[i]) core.setParameter(i, *controls[i]);
-    if (frames == 0 || !inputs[0] || !inputs[1] || !outputs[0] || !outputs[1]) return;
+        if (controls[i]) core.setParameter(i, normalizedValue(i, *controls[i]));
+}
 
+// The milliseconds the VST module shows for the same delay.
+void Lv2Plugin::writeReadouts() {
+    struct Readout {
+        float* port;
+        void number(float ms) const { *port = ms; }
+        void decibels(float) const {}
+        void word(const char*) const {}
+    };
+    for (std::uint32_t r = 0; r < lv2port::kNumReadouts; ++r)
+        if (readouts[r]) core.showValue(lv2port::kReadouts[r].delayParameter, sampleRate, Readout{readouts[r]});
+}
+
+void Lv2Plugin::run(std::uint32_t frames) {
+    readControls();
+    writeReadouts();
+    if (frames == 0 || !inputs[0] || !inputs[1] || !outputs[0] || !outputs[1]) return;
+    process(frames);
+}
+
+void Lv2Plugin::process(std::uint32_t frames) {
     const bool copy[2] = {inputNeedsCopy(0), inputNeedsCopy(1)};
     if (!copy[0] && !copy[1]) {
         // The core takes any number of frames; LV2 counts them unsigned.

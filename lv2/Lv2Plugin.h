@@ -1,7 +1,12 @@
 // SPDX-License-Identifier: ISC
 // Lv2Plugin: one instance of the effect as an LV2 plug-in. It holds the
 // host's port connections and a KelvornCore, reads each control port once
-// per run, hands the core the values and processes the block.
+// per run, converts its value from the port's display unit into the
+// normalized value (DisplayUnits.h, the conversion every front end shares),
+// hands the core the values, writes the delay readouts and processes the
+// block. A control port left unconnected keeps the value it had (at first
+// the default); NaN and infinities go through the conversion to the core's
+// own rules, as they do from a VST host.
 //
 // LV2 hosts may connect any input and any output to the same buffer. The
 // core reads each input sample before it writes the output sample of the
@@ -11,10 +16,11 @@
 // aside. (Hosts share whole buffers: two ports whose buffers overlap at an
 // offset are not supported.)
 //
-// Threads (the LV2 threading classes): construction and destruction in the
-// instantiation class (the host's main thread); connect and run in the audio
-// class; activate in the instantiation class. run allocates nothing, takes
-// no lock and makes no system call.
+// Threads (the LV2 threading classes): construction, destruction and
+// activate in the instantiation class (the host's main thread, never while
+// run runs); connect and run in the audio class, connect at any time
+// between runs, before or after activate. run allocates nothing, takes no
+// lock and makes no system call.
 #pragma once
 
 #include <cstdint>
@@ -25,16 +31,19 @@
 
 class Lv2Plugin {
 public:
-    // May throw std::bad_alloc.
-    Lv2Plugin();
+    // sampleRate: the host's rate, for the delay readouts only (the delays
+    // are fixed in samples). May throw std::bad_alloc.
+    explicit Lv2Plugin(double sampleRate);
 
     // Connects port `port` (see Lv2Ports.h) to the host's buffer; other
     // port numbers are ignored.
     void connect(std::uint32_t port, void* data);
-    // Empties the delay lines, as when the plug-in is switched on.
+    // Starts from the processing state of a new instance (delay lines, read
+    // positions, pitch stages), as after instantiation; the control values
+    // stay. Deactivation needs nothing: the next activate starts afresh.
     void activate();
-    // Processes frames frames. Does nothing while an audio port is unconnected;
-    // an unconnected control keeps its last value.
+    // Reads the controls and writes the readouts; then processes frames
+    // frames unless an audio port is unconnected.
     void run(std::uint32_t frames);
 
     // Frames copied aside per pass when an input must be kept from an output.
@@ -43,10 +52,15 @@ public:
 private:
     // Whether input channel `channel` must be copied before processing.
     bool inputNeedsCopy(int channel) const;
+    void readControls();
+    void writeReadouts();
+    void process(std::uint32_t frames);
 
     KelvornCore core;
     const float* inputs[2] = {nullptr, nullptr};
     float* outputs[2] = {nullptr, nullptr};
     const float* controls[kelvorn::kNumParams] = {};
+    float* readouts[lv2port::kNumReadouts] = {};
+    float sampleRate;
     std::unique_ptr<float[]> aside[2];
 };

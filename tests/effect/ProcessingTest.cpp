@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: ISC
 // Block processing in the core: dry mix, wall 1, the loop through wall 2,
 // stereo placement, in-place buffers and reset.
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -161,6 +162,48 @@ TEST_F(Processing, ResumeEmptiesTheDelayLinesButKeepsTheirTiming) {
     const StereoSignal out = run(in, 512);
     EXPECT_EQ(nonZeroFrames(out), (std::vector<std::size_t>{0, kD}));  // the first impulse is gone
     EXPECT_EQ(out.left[kD], 0.5f);
+}
+
+// After a resume the core is, for everything it will play, a new instance:
+// the same stream played by the resumed core and by a new one with the same
+// values gives the same bits. Before the resume the walls shifted, wall 2
+// was on or off, the read positions and pitch stages stood mid-way.
+TEST_F(Processing, ResumeGivesTheStateOfANewInstance) {
+    struct Case {
+        const char* what;
+        float wall2Before, wall2After;
+        std::size_t playedBefore, blockSize;
+    };
+    const Case cases[] = {
+        {"wall 2 on throughout", 1.0f, 1.0f, 30011, 509},
+        {"wall 2 on before only", 1.0f, 0.0f, 12345, 4096},
+        {"wall 2 switched on after", 0.0f, 1.0f, 20000, 333},
+    };
+    StereoSignal music(60000);
+    for (std::size_t i = 0; i < music.size(); ++i) {
+        music.left[i] = 0.5f * std::sin(0.013f * static_cast<float>(i));
+        music.right[i] = 0.4f * std::sin(0.029f * static_cast<float>(i));
+    }
+    const float values[kNumParams] = {0.8f, 0.2f, 0.11f, 0.3f, 0.6f, 0.0f, 0.07f, 0.7f, 0.1f};
+    for (const Case& c : cases) {
+        CoreInstance used, fresh;
+        for (std::int32_t i = 0; i < kNumParams; ++i) {
+            used.setParameter(i, values[i]);
+            fresh.setParameter(i, values[i]);
+        }
+        used.setParameter(kW2Enable, c.wall2Before);
+        StereoSignal before(c.playedBefore);
+        std::copy_n(music.left.begin(), c.playedBefore, before.left.begin());
+        std::copy_n(music.right.begin(), c.playedBefore, before.right.begin());
+        runOn(used, before, {777});
+        used.setParameter(kW2Enable, c.wall2After);
+        fresh.setParameter(kW2Enable, c.wall2After);
+        used.reset();
+        const StereoSignal after = runOn(used, music, {c.blockSize});
+        const StereoSignal expected = runOn(fresh, music, {c.blockSize});
+        EXPECT_EQ(after.left, expected.left) << c.what;
+        EXPECT_EQ(after.right, expected.right) << c.what;
+    }
 }
 
 // Resume forgets the pitch stages' frames too: a pitched reflection of

@@ -1,18 +1,21 @@
 // SPDX-License-Identifier: ISC
 // The LV2 binary as a host loads it: one descriptor, instances that need no
 // host feature, output equal bit for bit to the VST module's with the same
-// program and values, and the same output for every way a host may share
-// buffers between the audio ports.
+// program and values (the controls in their display units), the same output
+// for every way a host may share buffers between the audio ports, a fresh
+// start at every activate, the delay readouts, and any float on a control.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <lv2/core/lv2.h>
 
 #include <array>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "DisplayUnits.h"
 #include "KelvornConstants.h"
 #include "Lv2Identity.h"
 #include "Lv2Library.h"
@@ -40,14 +43,18 @@ Signal noise(std::size_t frames, std::uint32_t seed) {
 class Lv2Binary : public ::testing::Test {
 protected:
 
-    // One instance with its own control values, created with no feature.
+    // One instance with its own control values, created with no feature;
+    // `values` are normalized, the control ports get them in display units.
     struct Instance {
-        Instance(const LV2_Descriptor* d, const float (&values)[kNumParams]) : descriptor(d) {
+        Instance(const LV2_Descriptor* d, const float (&values)[kNumParams], double rate = 48000.0)
+            : descriptor(d) {
             const LV2_Feature* none[] = {nullptr};
-            handle = d->instantiate(d, 48000.0, KELVORN_LV2_BUNDLE, none);
-            std::copy(std::begin(values), std::end(values), controls.begin());
+            handle = d->instantiate(d, rate, KELVORN_LV2_BUNDLE, none);
+            for (std::int32_t i = 0; i < kNumParams; ++i) controls[i] = displayValue(i, values[i]);
             for (std::uint32_t i = 0; i < kNumParams; ++i)
                 d->connect_port(handle, lv2port::kFirstControl + i, &controls[i]);
+            for (std::uint32_t r = 0; r < lv2port::kNumReadouts; ++r)
+                d->connect_port(handle, lv2port::kFirstReadout + r, &readouts[r]);
             d->activate(handle);
         }
         ~Instance() {
@@ -59,10 +66,42 @@ protected:
                 descriptor->connect_port(handle, port, audio[port]);
             descriptor->run(handle, frames);
         }
+        // Runs a whole stream in blocks of `block` frames, separate buffers.
+        std::array<Signal, 2> play(const Signal& left, const Signal& right, std::size_t block) {
+            std::array<Signal, 2> out{Signal(left.size()), Signal(left.size())};
+            for (std::size_t at = 0; at < left.size(); at += block) {
+                const auto n = static_cast<std::uint32_t>(std::min(block, left.size() - at));
+                run({const_cast<float*>(left.data() + at), const_cast<float*>(right.data() + at),
+                     out[0].data() + at, out[1].data() + at},
+                    n);
+            }
+            return out;
+        }
         const LV2_Descriptor* descriptor;
         LV2_Handle handle = nullptr;
         std::array<float, kNumParams> controls{};
+        std::array<float, lv2port::kNumReadouts> readouts{-1.0f, -1.0f};
     };
+
+    // The VST module's render of the same stream with the same program and
+    // normalized values.
+    static std::array<Signal, 2> vstRender(std::int32_t program, const float (&values)[kNumParams],
+                                           const Signal& left, const Signal& right, std::size_t block) {
+        RecordingHost host;
+        PluginModule module(kelvornModulePath());
+        PluginInstance vst(module);
+        vst.dispatch(effSetProgram, 0, program);
+        for (std::int32_t i = 0; i < kNumParams; ++i) vst.setParameter(i, values[i]);
+        vst.dispatch(effMainsChanged, 0, 1);
+        std::array<Signal, 2> out{Signal(left.size()), Signal(left.size())};
+        for (std::size_t at = 0; at < left.size(); at += block) {
+            const auto n = static_cast<VstInt32>(std::min(block, left.size() - at));
+            float* in[2] = {const_cast<float*>(left.data() + at), const_cast<float*>(right.data() + at)};
+            float* o[2] = {out[0].data() + at, out[1].data() + at};
+            vst.processReplacing(in, o, n);
+        }
+        return out;
+    }
 
     Lv2Library library;
     void* const handle = library.handle;
@@ -91,27 +130,9 @@ TEST_F(Lv2Binary, RendersWhatTheVstModuleRenders) {
         values[kW2Delay] = 0.03f;
 
         Instance lv2(descriptor, values);
-        Signal lv2Left(frames), lv2Right(frames);
-        for (std::size_t at = 0; at < frames; at += 4096) {
-            const auto n = static_cast<std::uint32_t>(std::min<std::size_t>(4096, frames - at));
-            lv2.run({const_cast<float*>(left.data() + at), const_cast<float*>(right.data() + at),
-                     lv2Left.data() + at, lv2Right.data() + at},
-                    n);
-        }
-
-        RecordingHost host;
-        PluginModule module(kelvornModulePath());
-        PluginInstance vst(module);
-        vst.dispatch(effSetProgram, 0, program);
-        for (std::int32_t i = 0; i < kNumParams; ++i) vst.setParameter(i, values[i]);
-        vst.dispatch(effMainsChanged, 0, 1);
-        Signal vstLeft(frames), vstRight(frames);
-        for (std::size_t at = 0; at < frames; at += 4096) {
-            const auto n = static_cast<VstInt32>(std::min<std::size_t>(4096, frames - at));
-            float* in[2] = {const_cast<float*>(left.data() + at), const_cast<float*>(right.data() + at)};
-            float* out[2] = {vstLeft.data() + at, vstRight.data() + at};
-            vst.processReplacing(in, out, n);
-        }
+        const auto lv2Out = lv2.play(left, right, 4096);
+        const auto vstOut = vstRender(program, values, left, right, 4096);
+        const Signal &lv2Left = lv2Out[0], &lv2Right = lv2Out[1], &vstLeft = vstOut[0], &vstRight = vstOut[1];
         EXPECT_EQ(std::memcmp(lv2Left.data(), vstLeft.data(), frames * sizeof(float)), 0) << "program " << program;
         EXPECT_EQ(std::memcmp(lv2Right.data(), vstRight.data(), frames * sizeof(float)), 0) << "program " << program;
     }
@@ -165,6 +186,94 @@ TEST_F(Lv2Binary, ZeroFramesAndUnconnectedAudioChangeNothing) {
     lv2.run({in.data(), in.data(), out.data(), nullptr}, 64);
     lv2.run({in.data(), in.data(), out.data(), out.data() + 32}, 0);
     EXPECT_EQ(out, Signal(64, 7.0f));
+}
+
+// activate after running, or after deactivate, starts as a new instance
+// does: the same stream then gives the same bits. Before it the walls
+// shifted, wall 2 looped, and the host moved controls and buffers.
+TEST_F(Lv2Binary, ActivateStartsLikeANewInstance) {
+    ASSERT_NE(descriptor, nullptr);
+    float values[kNumParams];
+    std::copy(std::begin(kNamedPrograms[2].values), std::end(kNamedPrograms[2].values), values);
+    values[kW1Delay] = 0.02f;
+    values[kW1Pitch] = 0.8f;
+    values[kW2Delay] = 0.013f;
+    constexpr std::size_t frames = 30000;
+    const Signal left = noise(frames, 5), right = noise(frames, 6);
+    for (const bool deactivateFirst : {true, false}) {
+        Instance used(descriptor, values);
+        used.controls[kW2Enable] = 1.0f;
+        used.play(noise(12345, 7), noise(12345, 8), 509);
+        used.controls[kW2Enable] = 0.0f;  // wall 2 off, then on again at the restart
+        used.play(noise(1000, 9), noise(1000, 10), 1000);
+        if (deactivateFirst && descriptor->deactivate) descriptor->deactivate(used.handle);
+        used.controls[kW2Enable] = 1.0f;
+        descriptor->activate(used.handle);
+        Instance fresh(descriptor, values);
+        fresh.controls[kW2Enable] = 1.0f;
+        const auto after = used.play(left, right, 700);
+        const auto expected = fresh.play(left, right, 700);
+        EXPECT_EQ(std::memcmp(after[0].data(), expected[0].data(), frames * sizeof(float)), 0) << deactivateFirst;
+        EXPECT_EQ(std::memcmp(after[1].data(), expected[1].data(), frames * sizeof(float)), 0) << deactivateFirst;
+    }
+}
+
+// The read-only ports show each wall's delay in ms at the host's rate, as
+// the VST module's texts do, from the first run on (even of no frames).
+TEST_F(Lv2Binary, ReadoutsShowEachDelayInMs) {
+    ASSERT_NE(descriptor, nullptr);
+    struct Case {
+        double rate;
+        float wall1Samples, wall2Samples;
+        float wall1Ms, wall2Ms;
+    };
+    for (const Case c : {Case{48000.0, 4800.0f, 0.0f, 100.0f, 0.0f}, Case{44100.0, 66150.0f, 441.0f, 1500.0f, 10.0f},
+                         Case{96000.0, 33075.0f, 9600.4f, 344.53125f, 100.0f}}) {
+        Instance lv2(descriptor, kNamedPrograms[0].values, c.rate);
+        lv2.controls[kW1Delay] = c.wall1Samples;
+        lv2.controls[kW2Delay] = c.wall2Samples;
+        lv2.run({nullptr, nullptr, nullptr, nullptr}, 0);
+        EXPECT_EQ(lv2.readouts[0], c.wall1Ms) << c.rate;
+        EXPECT_EQ(lv2.readouts[1], c.wall2Ms) << c.rate;
+    }
+}
+
+// NaN, infinities and values far outside a control's range do what the
+// shared conversion's normalized value does through the VST module, and
+// never fault. A control left unconnected keeps its last value.
+TEST_F(Lv2Binary, AnyFloatOnAControlRendersAsTheVstModule) {
+    ASSERT_NE(descriptor, nullptr);
+    constexpr std::size_t frames = 2000;
+    const Signal left = noise(frames, 21), right = noise(frames, 22);
+    float values[kNumParams];
+    std::copy(std::begin(kNamedPrograms[3].values), std::end(kNamedPrograms[3].values), values);
+    values[kW1Delay] = 0.01f;
+    values[kW2Delay] = 0.005f;
+    values[kW1Pitch] = 0.6f;
+    const float sent[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                          -std::numeric_limits<float>::infinity(), 1e30f, -1.0f};
+    for (std::int32_t i = 0; i < kNumParams; ++i)
+        for (const float v : sent) {
+            Instance lv2(descriptor, values);
+            lv2.controls[i] = v;
+            const auto got = lv2.play(left, right, 512);
+            float vstValues[kNumParams];
+            std::copy(std::begin(values), std::end(values), vstValues);
+            vstValues[i] = normalizedValue(i, v);
+            const auto want = vstRender(3, vstValues, left, right, 512);
+            EXPECT_EQ(std::memcmp(got[0].data(), want[0].data(), frames * sizeof(float)), 0) << i << " " << v;
+            EXPECT_EQ(std::memcmp(got[1].data(), want[1].data(), frames * sizeof(float)), 0) << i << " " << v;
+        }
+
+    Instance held(descriptor, values);
+    held.play(left, right, 512);
+    descriptor->connect_port(held.handle, lv2port::kFirstControl + static_cast<std::uint32_t>(kW1Gain), nullptr);
+    held.controls[kW1Gain] = 0.0f;  // no longer read
+    const auto got = held.play(left, right, 512);
+    Instance steady(descriptor, values);
+    steady.play(left, right, 512);
+    const auto want = steady.play(left, right, 512);
+    EXPECT_EQ(std::memcmp(got[0].data(), want[0].data(), frames * sizeof(float)), 0);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <array>
 #include <memory>
 
+#include "DisplayUnits.h"
 #include "Lv2Library.h"
 #include "Lv2Ports.h"
 #include "SilenceProperty.h"
@@ -29,12 +30,17 @@ public:
         deactivate();
         descriptor->cleanup(handle);
     }
-    void setParameter(std::int32_t index, float value) override { controls[static_cast<std::size_t>(index)] = value; }
-    float getParameter(std::int32_t index) override { return controls[static_cast<std::size_t>(index)]; }
+    // The control ports take the values in their display units.
+    void setParameter(std::int32_t index, float value) override {
+        controls[static_cast<std::size_t>(index)] = displayValue(index, value);
+    }
+    float getParameter(std::int32_t index) override {
+        return normalizedValue(index, controls[static_cast<std::size_t>(index)]);
+    }
     // A preset: the program's values on the control ports.
     void setProgram(std::int32_t program) override {
         const NamedProgram& p = program < kNumNamedPrograms ? kNamedPrograms[program] : kNamedPrograms[0];
-        std::copy(std::begin(p.values), std::end(p.values), controls.begin());
+        for (std::int32_t i = 0; i < kNumParams; ++i) setParameter(i, p.values[i]);
     }
     void restart() override {
         deactivate();

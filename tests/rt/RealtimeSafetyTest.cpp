@@ -119,6 +119,7 @@ protected:
         const LV2_Feature* none[] = {nullptr};
         instance = descriptor->instantiate(descriptor, 48000.0, KELVORN_LV2_BUNDLE, none);
         for (uint32_t i = 0; i < 9; ++i) descriptor->connect_port(instance, 4 + i, &controls[i]);
+        for (uint32_t i = 0; i < 2; ++i) descriptor->connect_port(instance, 13 + i, &readouts[i]);  // delays in ms
         descriptor->activate(instance);
     }
     ~Lv2RealtimeSafety() override {
@@ -133,18 +134,21 @@ protected:
     }
 
     void exercise() {
-        const float values[] = {0.0f, 0.5f, 0.9f, 1.0f, -1.0f, 2.0f, std::numeric_limits<float>::quiet_NaN()};
+        // the controls in their display units (samples, factors), and any float
+        const float values[] = {0.0f, 0.5f, 0.9f, 1.0f, -1.0f, 2.0f, 66150.0f, 1e30f,
+                                std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()};
         for (float v : values) {
             controls.fill(v);
             run(b.inL.data(), b.inR.data(), b.outL.data(), b.outR.data(), 256);
         }
-        controls = {1.0f, 0.2f, 0.1f, 0.2f, 0.8f, 1.0f, 0.05f, 0.2f, 0.1f};  // wall 2 on, both stages shifting
+        // wall 2 on, both stages shifting
+        controls = {1.0f, 0.2f, 6615.0f, 0.4f, 1.7f, 1.0f, 3307.0f, 0.4f, 0.65f};
         for (uint32_t frames : {0u, 1u, 511u, 4096u, 10000u}) {
             run(b.inL.data(), b.inR.data(), b.outL.data(), b.outR.data(), frames);
             run(b.inL.data(), b.inR.data(), b.inL.data(), b.inR.data(), frames);  // in place
             run(b.inL.data(), b.inR.data(), b.inR.data(), b.inL.data(), frames);  // crossed: a copy aside
         }
-        controls[4] = controls[8] = 1.0f / 3.0f;
+        controls[4] = controls[8] = 1.0f;  // unshifted
         run(b.inL.data(), b.inR.data(), b.outL.data(), b.outR.data(), kLongestBlock);
     }
 
@@ -152,6 +156,7 @@ protected:
     const LV2_Descriptor* descriptor = nullptr;
     LV2_Handle instance = nullptr;
     std::array<float, 9> controls{};
+    std::array<float, 2> readouts{};
     Buffers b;
 };
 
