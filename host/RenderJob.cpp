@@ -18,6 +18,7 @@
 #include "HostedPlugin.h"
 #include "Json.h"
 #include "OutputFormat.h"
+#include "PluginBuffers.h"
 #include "PluginSettings.h"
 #include "ProgressBar.h"
 #include "TailDetector.h"
@@ -100,6 +101,142 @@ void sayWhatIsChosen(HostedPlugin& plugin, const SignalSource& source, const Out
               << "\n";
 }
 
+// The input (a file or the demo signal), once it is clear that the output
+// replaces nothing it should not.
+std::unique_ptr<SignalSource> openSource(const RenderOptions& options, const OutputTarget& target,
+                                         const std::string& outputName) {
+    std::unique_ptr<SignalSource> source;
+    if (options.input) {
+        source = std::make_unique<AudioFileReader>(*options.input, options.raw);
+        refuseToOverwriteInput(*options.input, outputName);
+    } else {
+        // One file name alone names the output of the demo signal; if that
+        // file exists, it is more likely an input whose output was forgotten
+        // than something to replace.
+        if (target.exists)
+            throw HostError("'" + options.output + "' exists; with one file name kelvorn renders the demo signal into it " +
+                            "and replaces no existing file (to render a file: kelvorn render IN OUT)");
+        source = std::make_unique<DemoSignal>();
+    }
+    if (target.exists && !options.replaceExisting)
+        throw HostError("output '" + options.output + "' exists; --overwrite replaces it");
+    return source;
+}
+
+// Every channel that does not pass one to one is said once.
+void addChannelWarnings(std::vector<std::string>& warnings, int numInputs, int numOutputs, int inChannels) {
+    if (numInputs == 1 && inChannels == 2)
+        warnings.push_back("the plug-in has 1 audio input: the input's two channels are mixed into it");
+    if (numOutputs > 2)
+        warnings.push_back("the plug-in has " + std::to_string(numOutputs) + " audio outputs: " +
+                           (numOutputs == 3 ? "output 3 is" : "outputs 3 to " + std::to_string(numOutputs) + " are") +
+                           " dropped (kelvorn writes the first two)");
+}
+
+// The whole input through the plug-in into the writer, block by block.
+// Returns the input's length in frames; throws HostError for an empty input.
+std::int64_t renderInput(HostedPlugin& plugin, SignalSource& source, PluginBuffers& buffers, AudioFileWriter& writer,
+                         ProgressBar& progress, std::size_t block) {
+    std::int64_t inputFrames = 0;
+    for (;;) {
+        const std::size_t n = source.read(buffers.interleavedInput(), block);
+        if (n == 0) break;
+        buffers.routeInput(n);
+        buffers.process(plugin, n);
+        writer.write(buffers.interleavedOutput(), n);
+        inputFrames += static_cast<std::int64_t>(n);
+        progress.update(inputFrames, 0);
+        if (n < block) break;
+    }
+    if (inputFrames == 0) throw HostError("input '" + source.description() + "' holds no audio");
+    return inputFrames;
+}
+
+// Silence through the plug-in for as long as the tail detector wants it.
+void renderTail(HostedPlugin& plugin, PluginBuffers& buffers, TailDetector& tail, AudioFileWriter& writer,
+                ProgressBar& progress, std::int64_t inputFrames, std::size_t block, int outChannels) {
+    const TailDetector::Sink write = [&](const float* x, std::size_t n) { writer.write(x, n); };
+    buffers.silenceInputs();
+    while (!tail.done()) {
+        const auto frames =
+            static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(block), tail.remaining()));
+        buffers.process(plugin, frames);
+        tail.accept(buffers.interleavedOutput(), outChannels, frames, write);
+        progress.update(inputFrames, tail.rendered());
+    }
+}
+
+// What was rendered, and the summary line that says it.
+void describeRender(RenderResult& result, const SignalSource& source, const OutputTarget& target,
+                    const OutputFormat& format, const AudioFileWriter& writer, const TailDetector& tail,
+                    int outChannels, bool null) {
+    const int rate = source.sampleRate();
+    result.toStdout = target.toStdout();
+    result.output = target.name;
+    result.input = source.description();
+    result.format = format.description;
+    result.channels = outChannels;
+    result.sampleRate = rate;
+    result.frames = writer.framesWritten();
+    result.tailFrames = tail.kept();
+    result.tailCapHit = tail.capHit();
+    result.levelAtCutDbfs = dbfs(tail.levelAtCut());
+    const std::string shape = std::to_string(outChannels) + (outChannels == 1 ? " channel, " : " channels, ") +
+                              std::to_string(rate) + " Hz, " + seconds(writer.framesWritten(), rate) + " including a " +
+                              seconds(tail.kept(), rate) + " tail";
+    result.summary = null ? "rendered " + source.description() + " (" + shape + "), peak " +
+                                formatted("%.2f dBFS", dbfs(writer.peak())) + "; nothing written (--null)"
+                          : "wrote " + target.name + " (" + format.description + ", " + shape + ") from " +
+                                source.description();
+}
+
+// A tail cut at the cap: said, with what may be missing.
+void addTailWarning(RenderResult& result, HostedPlugin& plugin, const TailDetector& tail, const RenderOptions& options,
+                    int rate) {
+    // Delays longer than the cap (at low rates) leave it no chance to see the
+    // quiet through; the output had gone quiet, but a reflection may follow.
+    const std::int64_t window = quietWindow(plugin, rate);
+    if (tail.quietAtCap() && !options.tailSeconds && window > std::llround(kTailCapSeconds * rate))
+        result.warnings.push_back(formatted("the tail was cut at the %.0f s cap, quiet, before the plug-in's delays "
+                                            "(%.1f s) had passed: a reflection may be missing; --tail SECONDS sets its length",
+                                            kTailCapSeconds, static_cast<double>(window) / rate));
+    else if (tail.capHit())
+        result.warnings.push_back(
+            std::isfinite(tail.levelAtCut())
+                ? formatted("the tail was cut at the %.0f s cap while still at %.1f dBFS (faded out over the last 10 ms); "
+                            "--tail SECONDS sets its length",
+                            kTailCapSeconds, dbfs(tail.levelAtCut()))
+                : formatted("the tail was cut at the %.0f s cap while the plug-in produced non-finite samples", kTailCapSeconds));
+}
+
+// The output's peak, and the samples clipped or that a decoder will clip.
+void addLevels(RenderResult& result, const OutputFormat& format, const AudioFileWriter& writer) {
+    const float peak = writer.peak();
+    result.peak = peak;
+    result.peakDbfs = dbfs(peak);
+    result.overFullScaleDb = peak > 1.0f ? dbfs(peak) : 0.0;
+    result.clippedSamples = writer.clippedSamples();
+    const std::string count = std::to_string(result.clippedSamples) +
+                              (result.clippedSamples == 1 ? " sample was clipped" : " samples were clipped");
+    if (format.clipsWhenDecoded() && peak > 1.0f) {
+        result.clipped = true;
+        const double over = dbfs(peak);
+        if (!std::isfinite(peak))
+            result.warnings.push_back(format.isInteger() ? "the plug-in produced non-finite samples; " + count
+                                                         : "the plug-in produced non-finite samples; decoders will clip them");
+        else if (format.isInteger())
+            result.warnings.push_back(formatted("the output went %.1f dB over full scale (peak %+.1f dBFS); ", over, over) +
+                                      count + "; --format wavfloat keeps the peaks");
+        else
+            result.warnings.push_back(formatted("the output went %.1f dB over full scale (peak %+.1f dBFS); it will clip "
+                                                "when the OGG file is decoded; --format wavfloat keeps the peaks", over, over));
+    } else if (result.clippedSamples > 0) {
+        // At full scale itself, or pushed over it by the dither.
+        result.clipped = true;
+        result.warnings.push_back(count + " at full scale");
+    }
+}
+
 }  // namespace
 
 std::string RenderResult::json() const {
@@ -128,21 +265,7 @@ RenderResult renderFile(HostedPlugin& plugin, const RenderOptions& options) {
     const std::string outputName = options.null ? "/dev/null" : options.output;
     OutputTarget target = resolveOutputTarget(outputName);
     if (options.null) target.name = "nothing (--null)";
-    std::unique_ptr<SignalSource> source;
-    if (options.input) {
-        source = std::make_unique<AudioFileReader>(*options.input, options.raw);
-        refuseToOverwriteInput(*options.input, outputName);
-    } else {
-        // One file name alone names the output of the demo signal; if that
-        // file exists, it is more likely an input whose output was forgotten
-        // than something to replace.
-        if (target.exists)
-            throw HostError("'" + options.output + "' exists; with one file name kelvorn renders the demo signal into it " +
-                            "and replaces no existing file (to render a file: kelvorn render IN OUT)");
-        source = std::make_unique<DemoSignal>();
-    }
-    if (target.exists && !options.replaceExisting)
-        throw HostError("output '" + options.output + "' exists; --overwrite replaces it");
+    const std::unique_ptr<SignalSource> source = openSource(options, target, outputName);
     const int rate = source->sampleRate();
     const int inChannels = source->channels();
     const int outChannels = std::min(numOutputs, 2);
@@ -152,138 +275,30 @@ RenderResult renderFile(HostedPlugin& plugin, const RenderOptions& options) {
 
     RenderResult result;
     result.warnings = applySettings(plugin, options.program, options.preset, options.settings, rate);
-    // Every channel that does not pass one to one is said once.
-    if (numInputs == 1 && inChannels == 2)
-        result.warnings.push_back("the plug-in has 1 audio input: the input's two channels are mixed into it");
-    if (numOutputs > 2)
-        result.warnings.push_back("the plug-in has " + std::to_string(numOutputs) + " audio outputs: " +
-                                  (numOutputs == 3 ? "output 3 is" : "outputs 3 to " + std::to_string(numOutputs) + " are") +
-                                  " dropped (kelvorn writes the first two)");
+    addChannelWarnings(result.warnings, numInputs, numOutputs, inChannels);
 
     const std::size_t block = static_cast<std::size_t>(options.blockSize);
-    std::vector<std::vector<float>> inBuffers(numInputs, std::vector<float>(block, 0.0f));
-    std::vector<std::vector<float>> outBuffers(numOutputs, std::vector<float>(block, 0.0f));
-    std::vector<float*> inPointers, outPointers;
-    for (auto& b : inBuffers) inPointers.push_back(b.data());
-    for (auto& b : outBuffers) outPointers.push_back(b.data());
-    std::vector<float> inInterleaved(block * inChannels), outInterleaved(block * outChannels);
-
+    const double gainDb = options.normDb ? normalizingGain(options, format) : options.gainDb;
+    PluginBuffers buffers(numInputs, numOutputs, inChannels, outChannels, block, gainDb);
     if (options.verbose) {
         RenderOptions said = options;
-        said.gainDb = options.normDb ? normalizingGain(options, format) : options.gainDb;
+        said.gainDb = gainDb;
         sayWhatIsChosen(plugin, *source, target, format, said);
     }
     AudioFileWriter writer(target, format, outChannels, rate, source->tags(), options.dither,
                            options.replaceOtherKind);
     TailDetector tail = makeTail(plugin, options, rate);
     ProgressBar progress(source->frames(), rate, !options.quiet);
-    const TailDetector::Sink write = [&](const float* x, std::size_t n) { writer.write(x, n); };
-
-    const double gainDb = options.normDb ? normalizingGain(options, format) : options.gainDb;
-    const float gain = static_cast<float>(std::pow(10.0, gainDb / 20.0));
-    auto process = [&](std::size_t frames) {
-        if (CrashGuard::interrupted()) throw HostError("interrupted; " + CrashGuard::afterStop());
-        plugin.process(inPointers.data(), outPointers.data(), static_cast<VstInt32>(frames));
-        for (std::size_t i = 0; i < frames; ++i)
-            for (int c = 0; c < outChannels; ++c) outInterleaved[i * outChannels + c] = outBuffers[c][i];
-        if (gainDb != 0.0)
-            for (std::size_t i = 0; i < frames * outChannels; ++i) outInterleaved[i] *= gain;
-    };
 
     plugin.start(static_cast<float>(rate), options.blockSize);
-    std::int64_t inputFrames = 0;
-    for (;;) {
-        const std::size_t n = source->read(inInterleaved.data(), block);
-        if (n == 0) break;
-        if (numInputs == 1) {
-            float* dst = inBuffers[0].data();
-            for (std::size_t i = 0; i < n; ++i)
-                dst[i] = inChannels == 2 ? 0.5f * (inInterleaved[2 * i] + inInterleaved[2 * i + 1]) : inInterleaved[i];
-        } else {
-            // A mono input feeds both of the plug-in's first two inputs.
-            for (int c = 0; c < numInputs; ++c) {
-                float* dst = inBuffers[c].data();
-                if (c < 2) {
-                    const int from = inChannels == 2 ? c : 0;
-                    for (std::size_t i = 0; i < n; ++i) dst[i] = inInterleaved[i * inChannels + from];
-                } else {
-                    std::fill(dst, dst + n, 0.0f);
-                }
-            }
-        }
-        process(n);
-        writer.write(outInterleaved.data(), n);
-        inputFrames += static_cast<std::int64_t>(n);
-        progress.update(inputFrames, 0);
-        if (n < block) break;
-    }
-    if (inputFrames == 0) throw HostError("input '" + source->description() + "' holds no audio");
-    for (auto& b : inBuffers) std::fill(b.begin(), b.end(), 0.0f);
-    while (!tail.done()) {
-        const auto frames =
-            static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(block), tail.remaining()));
-        process(frames);
-        tail.accept(outInterleaved.data(), outChannels, frames, write);
-        progress.update(inputFrames, tail.rendered());
-    }
+    const std::int64_t inputFrames = renderInput(plugin, *source, buffers, writer, progress, block);
+    renderTail(plugin, buffers, tail, writer, progress, inputFrames, block, outChannels);
     plugin.stop();
     writer.commit();
 
     for (const auto& w : source->warnings()) result.warnings.push_back(w);
-    result.toStdout = target.toStdout();
-    result.output = target.name;
-    result.input = source->description();
-    result.format = format.description;
-    result.channels = outChannels;
-    result.sampleRate = rate;
-    result.frames = writer.framesWritten();
-    result.tailFrames = tail.kept();
-    result.tailCapHit = tail.capHit();
-    result.levelAtCutDbfs = dbfs(tail.levelAtCut());
-    const std::string shape = std::to_string(outChannels) + (outChannels == 1 ? " channel, " : " channels, ") +
-                              std::to_string(rate) + " Hz, " + seconds(writer.framesWritten(), rate) + " including a " +
-                              seconds(tail.kept(), rate) + " tail";
-    result.summary = options.null ? "rendered " + source->description() + " (" + shape + "), peak " +
-                                        formatted("%.2f dBFS", dbfs(writer.peak())) + "; nothing written (--null)"
-                                  : "wrote " + target.name + " (" + format.description + ", " + shape + ") from " +
-                                        source->description();
-    // Delays longer than the cap (at low rates) leave it no chance to see the
-    // quiet through; the output had gone quiet, but a reflection may follow.
-    const std::int64_t window = quietWindow(plugin, rate);
-    if (tail.quietAtCap() && !options.tailSeconds && window > std::llround(kTailCapSeconds * rate))
-        result.warnings.push_back(formatted("the tail was cut at the %.0f s cap, quiet, before the plug-in's delays "
-                                            "(%.1f s) had passed: a reflection may be missing; --tail SECONDS sets its length",
-                                            kTailCapSeconds, static_cast<double>(window) / rate));
-    else if (tail.capHit())
-        result.warnings.push_back(
-            std::isfinite(tail.levelAtCut())
-                ? formatted("the tail was cut at the %.0f s cap while still at %.1f dBFS (faded out over the last 10 ms); "
-                            "--tail SECONDS sets its length",
-                            kTailCapSeconds, dbfs(tail.levelAtCut()))
-                : formatted("the tail was cut at the %.0f s cap while the plug-in produced non-finite samples", kTailCapSeconds));
-    const float peak = writer.peak();
-    result.peak = peak;
-    result.peakDbfs = dbfs(peak);
-    result.overFullScaleDb = peak > 1.0f ? dbfs(peak) : 0.0;
-    result.clippedSamples = writer.clippedSamples();
-    const std::string count = std::to_string(result.clippedSamples) +
-                              (result.clippedSamples == 1 ? " sample was clipped" : " samples were clipped");
-    if (format.clipsWhenDecoded() && peak > 1.0f) {
-        result.clipped = true;
-        const double over = dbfs(peak);
-        if (!std::isfinite(peak))
-            result.warnings.push_back(format.isInteger() ? "the plug-in produced non-finite samples; " + count
-                                                         : "the plug-in produced non-finite samples; decoders will clip them");
-        else if (format.isInteger())
-            result.warnings.push_back(formatted("the output went %.1f dB over full scale (peak %+.1f dBFS); ", over, over) +
-                                      count + "; --format wavfloat keeps the peaks");
-        else
-            result.warnings.push_back(formatted("the output went %.1f dB over full scale (peak %+.1f dBFS); it will clip "
-                                                "when the OGG file is decoded; --format wavfloat keeps the peaks", over, over));
-    } else if (result.clippedSamples > 0) {
-        // At full scale itself, or pushed over it by the dither.
-        result.clipped = true;
-        result.warnings.push_back(count + " at full scale");
-    }
+    describeRender(result, *source, target, format, writer, tail, outChannels, options.null);
+    addTailWarning(result, plugin, tail, options, rate);
+    addLevels(result, format, writer);
     return result;
 }
