@@ -16,7 +16,6 @@
 #include "DemoSignal.h"
 #include "HostError.h"
 #include "HostedPlugin.h"
-#include "Json.h"
 #include "OutputFormat.h"
 #include "PluginBuffers.h"
 #include "PluginSettings.h"
@@ -239,19 +238,22 @@ void addLevels(RenderResult& result, const OutputFormat& format, const AudioFile
 
 }  // namespace
 
-std::string RenderResult::json() const {
-    return std::string("{\"output\": ") + jsonString(output) + ", \"input\": " + jsonString(input) +
-           ", \"format\": " + jsonString(format) + ", \"channels\": " + std::to_string(channels) +
-           ", \"sample_rate\": " + std::to_string(sampleRate) + ", \"frames\": " + std::to_string(frames) +
-           ", \"seconds\": " + jsonNumber(static_cast<double>(frames) / sampleRate) +
-           ", \"tail_frames\": " + std::to_string(tailFrames) +
-           ", \"tail_seconds\": " + jsonNumber(static_cast<double>(tailFrames) / sampleRate) +
-           ", \"tail_cap_hit\": " + (tailCapHit ? "true" : "false") +
-           ", \"level_at_cut_dbfs\": " + (tailCapHit ? jsonNumber(levelAtCutDbfs, "%.2f") : "null") +
-           ", \"peak_dbfs\": " + jsonNumber(peakDbfs, "%.2f") +
-           ", \"over_full_scale_db\": " + jsonNumber(overFullScaleDb, "%.2f") +
-           ", \"clipped\": " + (clipped ? "true" : "false") +
-           ", \"clipped_samples\": " + std::to_string(clippedSamples) + "}";
+Json RenderResult::json() const {
+    return {{"output", output},
+            {"input", input},
+            {"format", format},
+            {"channels", channels},
+            {"sample_rate", sampleRate},
+            {"frames", frames},
+            {"seconds", jsonNumber(static_cast<double>(frames) / sampleRate)},
+            {"tail_frames", tailFrames},
+            {"tail_seconds", jsonNumber(static_cast<double>(tailFrames) / sampleRate)},
+            {"tail_cap_hit", tailCapHit},
+            {"level_at_cut_dbfs", tailCapHit ? jsonNumber(levelAtCutDbfs, "%.2f") : Json()},
+            {"peak_dbfs", jsonNumber(peakDbfs, "%.2f")},
+            {"over_full_scale_db", jsonNumber(overFullScaleDb, "%.2f")},
+            {"clipped", clipped},
+            {"clipped_samples", clippedSamples}};
 }
 
 RenderResult renderFile(HostedPlugin& plugin, const RenderOptions& options) {
