@@ -5,7 +5,7 @@
 #include <string>
 
 #include "HostedPlugin.h"
-#include "Json.h"
+#include "JsonOutput.h"
 #include "KelvornParameters.h"
 
 namespace {
@@ -81,23 +81,32 @@ void printInfo(HostedPlugin& plugin, const std::string& modulePath, double sampl
 void printInfoJson(HostedPlugin& plugin, const std::string& modulePath, double sampleRate, std::ostream& out) {
     const PluginIdentity id = plugin.identity();
     const AEffect& r = plugin.record();
-    const int current = plugin.currentProgram();
-    out << "{\"module\": " << jsonString(modulePath) << ", \"effect_name\": " << jsonString(id.effectName)
-        << ", \"vendor\": " << jsonString(id.vendor) << ", \"product\": " << jsonString(id.product)
-        << ", \"vendor_version\": " << id.vendorVersion << ", \"vst_version\": " << id.vstVersion
-        << ", \"unique_id\": " << id.uniqueID << ", \"unique_id_text\": " << jsonString(fourChars(id.uniqueID))
-        << ", \"plugin_version\": " << id.version << ", \"category\": " << jsonString(category(id.category))
-        << ", \"inputs\": " << r.numInputs << ", \"outputs\": " << r.numOutputs
-        << ", \"sample_rate\": " << jsonNumber(sampleRate) << ", \"current_program\": " << current << ", \"programs\": [";
-    for (int p = 0; p < plugin.numPrograms(); ++p) out << (p ? ", " : "") << jsonString(plugin.programName(p));
-    out << "], \"parameters\": [";
+    Json info = {{"module", modulePath},
+                 {"effect_name", id.effectName},
+                 {"vendor", id.vendor},
+                 {"product", id.product},
+                 {"vendor_version", id.vendorVersion},
+                 {"vst_version", id.vstVersion},
+                 {"unique_id", id.uniqueID},
+                 {"unique_id_text", fourChars(id.uniqueID)},
+                 {"plugin_version", id.version},
+                 {"category", category(id.category)},
+                 {"inputs", r.numInputs},
+                 {"outputs", r.numOutputs},
+                 {"sample_rate", jsonNumber(sampleRate)},
+                 {"current_program", plugin.currentProgram()},
+                 {"programs", Json::array()},
+                 {"parameters", Json::array()}};
+    for (int p = 0; p < plugin.numPrograms(); ++p) info["programs"].push_back(plugin.programName(p));
     for (int i = 0; i < plugin.numParams(); ++i) {
-        out << (i ? ", " : "") << "{\"index\": " << i << ", \"name\": " << jsonString(plugin.paramName(i))
-            << ", \"value\": " << jsonNumber(plugin.getParameter(i), "%.9g")
-            << ", \"display\": " << jsonString(plugin.paramDisplay(i)) << ", \"label\": " << jsonString(plugin.paramLabel(i));
+        Json parameter = {{"index", i},
+                          {"name", plugin.paramName(i)},
+                          {"value", jsonNumber(plugin.getParameter(i), "%.9g")},
+                          {"display", plugin.paramDisplay(i)},
+                          {"label", plugin.paramLabel(i)}};
         const std::int32_t samples = delaySamples(plugin, i);
-        if (samples >= 0) out << ", \"delay_samples\": " << samples;
-        out << "}";
+        if (samples >= 0) parameter["delay_samples"] = samples;
+        info["parameters"].push_back(std::move(parameter));
     }
-    out << "]}\n";
+    out << jsonText(info) << "\n";
 }

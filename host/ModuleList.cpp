@@ -18,7 +18,7 @@
 #include "HostError.h"
 #include "HostedPlugin.h"
 #include "InfoPrinter.h"
-#include "Json.h"
+#include "JsonOutput.h"
 #include "LoadedModule.h"
 
 namespace fs = std::filesystem;
@@ -230,18 +230,20 @@ std::string describeModules(const std::vector<ModuleEntry>& entries) {
 }
 
 std::string describeModulesJson(const std::vector<ModuleEntry>& entries) {
-    std::string out = "[";
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        const auto& e = entries[i];
-        out += std::string(i ? ", " : "") + "{\"path\": " + jsonString(e.path) + ", \"loadable\": " +
-               (e.loadable ? "true" : "false");
-        if (e.loadable)
-            out += ", \"name\": " + jsonString(e.name) + ", \"vendor\": " + jsonString(e.vendor) + ", \"unique_id\": " +
-                   std::to_string(e.uniqueID) + ", \"unique_id_text\": " + jsonString(fourChars(e.uniqueID)) +
-                   ", \"inputs\": " + std::to_string(e.inputs) + ", \"outputs\": " + std::to_string(e.outputs);
-        else
-            out += ", \"error\": " + jsonString(e.error);
-        out += "}";
+    Json list = Json::array();
+    for (const auto& e : entries) {
+        Json entry = {{"path", e.path}, {"loadable", e.loadable}};
+        if (e.loadable) {
+            entry["name"] = e.name;
+            entry["vendor"] = e.vendor;
+            entry["unique_id"] = e.uniqueID;
+            entry["unique_id_text"] = fourChars(e.uniqueID);
+            entry["inputs"] = e.inputs;
+            entry["outputs"] = e.outputs;
+        } else {
+            entry["error"] = e.error;
+        }
+        list.push_back(std::move(entry));
     }
-    return out + "]\n";
+    return jsonText(list) + "\n";
 }

@@ -14,7 +14,7 @@
 #include "HostError.h"
 #include "OutputFile.h"
 #include "HostedPlugin.h"
-#include "Json.h"
+#include "JsonOutput.h"
 
 namespace {
 
@@ -314,19 +314,19 @@ std::string describePresetFile(const PresetFile& preset, HostedPlugin* plugin) {
 
 std::string describePresetFileJson(const PresetFile& preset, HostedPlugin* plugin) {
     const auto names = parameterNames(preset, plugin);
-    std::string out = "{\"file\": " + jsonString(preset.path) + ", \"kind\": " + (preset.bank ? "\"bank\"" : "\"program\"") +
-                      ", \"format_version\": " + std::to_string(preset.version) + ", \"unique_id\": " +
-                      std::to_string(preset.uniqueID) + ", \"plugin_version\": " + std::to_string(preset.pluginVersion);
-    if (preset.bank) out += ", \"current_program\": " + std::to_string(preset.currentProgram);
-    out += ", \"programs\": [";
-    for (std::size_t p = 0; p < preset.programs.size(); ++p) {
-        const auto& prog = preset.programs[p];
-        out += std::string(p ? ", " : "") + "{\"name\": " + jsonString(prog.name) + ", \"parameters\": {";
-        for (std::size_t i = 0; i < prog.values.size(); ++i)
-            out += std::string(i ? ", " : "") + jsonString(names[i]) + ": " + jsonNumber(prog.values[i], "%.9g");
-        out += "}}";
+    Json description = {{"file", preset.path},
+                        {"kind", preset.bank ? "bank" : "program"},
+                        {"format_version", preset.version},
+                        {"unique_id", preset.uniqueID},
+                        {"plugin_version", preset.pluginVersion}};
+    if (preset.bank) description["current_program"] = preset.currentProgram;
+    Json programs = Json::array();
+    for (const auto& prog : preset.programs) {
+        Json parameters = Json::object();
+        for (std::size_t i = 0; i < prog.values.size(); ++i) parameters[names[i]] = jsonNumber(prog.values[i], "%.9g");
+        programs.push_back({{"name", prog.name}, {"parameters", std::move(parameters)}});
     }
-    out += "], \"warnings\": [";
-    for (std::size_t i = 0; i < preset.warnings.size(); ++i) out += std::string(i ? ", " : "") + jsonString(preset.warnings[i]);
-    return out + "]}";
+    description["programs"] = std::move(programs);
+    description["warnings"] = preset.warnings;
+    return jsonText(description);
 }

@@ -8,20 +8,12 @@
 #include "CrashGuard.h"
 #include "HostError.h"
 #include "HostedPlugin.h"
-#include "Json.h"
+#include "JsonOutput.h"
 
 namespace {
 
-std::string withWarnings(std::string json, const std::vector<std::string>& warnings) {
-    json.pop_back();  // the closing brace
-    json += ", \"warnings\": [";
-    for (std::size_t i = 0; i < warnings.size(); ++i) json += std::string(i ? ", " : "") + jsonString(warnings[i]);
-    return json + "]}";
-}
-
-std::string failureJson(const RenderTask& task, const std::string& error) {
-    return "{\"output\": " + jsonString(task.output) + ", \"input\": " + jsonString(task.input.value_or("")) +
-           ", \"error\": " + jsonString(error) + "}";
+Json failureJson(const RenderTask& task, const std::string& error) {
+    return {{"output", task.output}, {"input", task.input.value_or("")}, {"error", error}};
 }
 
 // The peak of a first render that writes nothing, for --norm (a fresh
@@ -44,7 +36,7 @@ float measurePeak(LoadedModule& module, const RenderOptions& options) {
 bool renderBatch(LoadedModule& module, const std::vector<RenderTask>& tasks, const RenderOptions& common,
                  const BatchOptions& batch) {
     bool allDone = true;
-    std::string entries;
+    Json entries = Json::array();  // with several inputs into a folder
     for (const auto& task : tasks) {
         RenderOptions options = common;
         options.input = task.input;
@@ -59,21 +51,22 @@ bool renderBatch(LoadedModule& module, const std::vector<RenderTask>& tasks, con
         } catch (const HostError& e) {
             if (!batch.folder || CrashGuard::interrupted()) throw;
             std::cerr << "kelvorn: error: " << e.what() << "\n";
-            if (batch.json) entries += (entries.empty() ? "[" : ", ") + failureJson(task, e.what());
+            if (batch.json) entries.push_back(failureJson(task, e.what()));
             allDone = false;
             continue;
         }
         for (const auto& w : result.warnings) std::cerr << "kelvorn: warning: " << w << "\n";
         std::ostream& messages = result.toStdout ? std::cerr : std::cout;
         if (batch.json) {
-            const std::string j = withWarnings(result.json(), result.warnings);
-            if (batch.folder) entries += (entries.empty() ? "[" : ", ") + j;
-            else messages << j << "\n";
+            Json j = result.json();
+            j["warnings"] = result.warnings;
+            if (batch.folder) entries.push_back(std::move(j));
+            else messages << jsonText(j) << "\n";
         } else if (!batch.quiet) {
             messages << result.summary << "\n";
         }
         messages.flush();
     }
-    if (batch.json && batch.folder) std::cout << (entries.empty() ? "[" : entries) << "]\n";
+    if (batch.json && batch.folder) std::cout << jsonText(entries) << "\n";
     return allDone;
 }

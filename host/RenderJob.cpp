@@ -16,8 +16,8 @@
 #include "DemoSignal.h"
 #include "HostError.h"
 #include "HostedPlugin.h"
-#include "Json.h"
 #include "OutputFormat.h"
+#include "PluginBuffers.h"
 #include "PluginSettings.h"
 #include "ProgressBar.h"
 #include "TailDetector.h"
@@ -100,34 +100,10 @@ void sayWhatIsChosen(HostedPlugin& plugin, const SignalSource& source, const Out
               << "\n";
 }
 
-}  // namespace
-
-std::string RenderResult::json() const {
-    return std::string("{\"output\": ") + jsonString(output) + ", \"input\": " + jsonString(input) +
-           ", \"format\": " + jsonString(format) + ", \"channels\": " + std::to_string(channels) +
-           ", \"sample_rate\": " + std::to_string(sampleRate) + ", \"frames\": " + std::to_string(frames) +
-           ", \"seconds\": " + jsonNumber(static_cast<double>(frames) / sampleRate) +
-           ", \"tail_frames\": " + std::to_string(tailFrames) +
-           ", \"tail_seconds\": " + jsonNumber(static_cast<double>(tailFrames) / sampleRate) +
-           ", \"tail_cap_hit\": " + (tailCapHit ? "true" : "false") +
-           ", \"level_at_cut_dbfs\": " + (tailCapHit ? jsonNumber(levelAtCutDbfs, "%.2f") : "null") +
-           ", \"peak_dbfs\": " + jsonNumber(peakDbfs, "%.2f") +
-           ", \"over_full_scale_db\": " + jsonNumber(overFullScaleDb, "%.2f") +
-           ", \"clipped\": " + (clipped ? "true" : "false") +
-           ", \"clipped_samples\": " + std::to_string(clippedSamples) + "}";
-}
-
-RenderResult renderFile(HostedPlugin& plugin, const RenderOptions& options) {
-    const AEffect& record = plugin.record();
-    const int numInputs = record.numInputs;
-    const int numOutputs = record.numOutputs;
-    if (numInputs < 1)
-        throw HostError("the plug-in has no audio input (an instrument or generator?); kelvorn renders audio through "
-                        "effects");
-
-    const std::string outputName = options.null ? "/dev/null" : options.output;
-    OutputTarget target = resolveOutputTarget(outputName);
-    if (options.null) target.name = "nothing (--null)";
+// The input (a file or the demo signal), once it is clear that the output
+// replaces nothing it should not.
+std::unique_ptr<SignalSource> openSource(const RenderOptions& options, const OutputTarget& target,
+                                         const std::string& outputName) {
     std::unique_ptr<SignalSource> source;
     if (options.input) {
         source = std::make_unique<AudioFileReader>(*options.input, options.raw);
@@ -143,96 +119,60 @@ RenderResult renderFile(HostedPlugin& plugin, const RenderOptions& options) {
     }
     if (target.exists && !options.replaceExisting)
         throw HostError("output '" + options.output + "' exists; --overwrite replaces it");
-    const int rate = source->sampleRate();
-    const int inChannels = source->channels();
-    const int outChannels = std::min(numOutputs, 2);
-    const OutputFormat format =
-        chooseOutputFormat(options.format, source->fileFormat(), outputName, target.stream, outChannels, rate,
-                           options.input ? source->description() : "");
+    return source;
+}
 
-    RenderResult result;
-    result.warnings = applySettings(plugin, options.program, options.preset, options.settings, rate);
-    // Every channel that does not pass one to one is said once.
+// Every channel that does not pass one to one is said once.
+void addChannelWarnings(std::vector<std::string>& warnings, int numInputs, int numOutputs, int inChannels) {
     if (numInputs == 1 && inChannels == 2)
-        result.warnings.push_back("the plug-in has 1 audio input: the input's two channels are mixed into it");
+        warnings.push_back("the plug-in has 1 audio input: the input's two channels are mixed into it");
     if (numOutputs > 2)
-        result.warnings.push_back("the plug-in has " + std::to_string(numOutputs) + " audio outputs: " +
-                                  (numOutputs == 3 ? "output 3 is" : "outputs 3 to " + std::to_string(numOutputs) + " are") +
-                                  " dropped (kelvorn writes the first two)");
+        warnings.push_back("the plug-in has " + std::to_string(numOutputs) + " audio outputs: " +
+                           (numOutputs == 3 ? "output 3 is" : "outputs 3 to " + std::to_string(numOutputs) + " are") +
+                           " dropped (kelvorn writes the first two)");
+}
 
-    const std::size_t block = static_cast<std::size_t>(options.blockSize);
-    std::vector<std::vector<float>> inBuffers(numInputs, std::vector<float>(block, 0.0f));
-    std::vector<std::vector<float>> outBuffers(numOutputs, std::vector<float>(block, 0.0f));
-    std::vector<float*> inPointers, outPointers;
-    for (auto& b : inBuffers) inPointers.push_back(b.data());
-    for (auto& b : outBuffers) outPointers.push_back(b.data());
-    std::vector<float> inInterleaved(block * inChannels), outInterleaved(block * outChannels);
-
-    if (options.verbose) {
-        RenderOptions said = options;
-        said.gainDb = options.normDb ? normalizingGain(options, format) : options.gainDb;
-        sayWhatIsChosen(plugin, *source, target, format, said);
-    }
-    AudioFileWriter writer(target, format, outChannels, rate, source->tags(), options.dither,
-                           options.replaceOtherKind);
-    TailDetector tail = makeTail(plugin, options, rate);
-    ProgressBar progress(source->frames(), rate, !options.quiet);
-    const TailDetector::Sink write = [&](const float* x, std::size_t n) { writer.write(x, n); };
-
-    const double gainDb = options.normDb ? normalizingGain(options, format) : options.gainDb;
-    const float gain = static_cast<float>(std::pow(10.0, gainDb / 20.0));
-    auto process = [&](std::size_t frames) {
-        if (CrashGuard::interrupted()) throw HostError("interrupted; " + CrashGuard::afterStop());
-        plugin.process(inPointers.data(), outPointers.data(), static_cast<VstInt32>(frames));
-        for (std::size_t i = 0; i < frames; ++i)
-            for (int c = 0; c < outChannels; ++c) outInterleaved[i * outChannels + c] = outBuffers[c][i];
-        if (gainDb != 0.0)
-            for (std::size_t i = 0; i < frames * outChannels; ++i) outInterleaved[i] *= gain;
-    };
-
-    plugin.start(static_cast<float>(rate), options.blockSize);
+// The whole input through the plug-in into the writer, block by block.
+// Returns the input's length in frames; throws HostError for an empty input.
+std::int64_t renderInput(HostedPlugin& plugin, SignalSource& source, PluginBuffers& buffers, AudioFileWriter& writer,
+                         ProgressBar& progress, std::size_t block) {
     std::int64_t inputFrames = 0;
     for (;;) {
-        const std::size_t n = source->read(inInterleaved.data(), block);
+        const std::size_t n = source.read(buffers.interleavedInput(), block);
         if (n == 0) break;
-        if (numInputs == 1) {
-            float* dst = inBuffers[0].data();
-            for (std::size_t i = 0; i < n; ++i)
-                dst[i] = inChannels == 2 ? 0.5f * (inInterleaved[2 * i] + inInterleaved[2 * i + 1]) : inInterleaved[i];
-        } else {
-            // A mono input feeds both of the plug-in's first two inputs.
-            for (int c = 0; c < numInputs; ++c) {
-                float* dst = inBuffers[c].data();
-                if (c < 2) {
-                    const int from = inChannels == 2 ? c : 0;
-                    for (std::size_t i = 0; i < n; ++i) dst[i] = inInterleaved[i * inChannels + from];
-                } else {
-                    std::fill(dst, dst + n, 0.0f);
-                }
-            }
-        }
-        process(n);
-        writer.write(outInterleaved.data(), n);
+        buffers.routeInput(n);
+        buffers.process(plugin, n);
+        writer.write(buffers.interleavedOutput(), n);
         inputFrames += static_cast<std::int64_t>(n);
         progress.update(inputFrames, 0);
         if (n < block) break;
     }
-    if (inputFrames == 0) throw HostError("input '" + source->description() + "' holds no audio");
-    for (auto& b : inBuffers) std::fill(b.begin(), b.end(), 0.0f);
+    if (inputFrames == 0) throw HostError("input '" + source.description() + "' holds no audio");
+    return inputFrames;
+}
+
+// Silence through the plug-in for as long as the tail detector wants it.
+void renderTail(HostedPlugin& plugin, PluginBuffers& buffers, TailDetector& tail, AudioFileWriter& writer,
+                ProgressBar& progress, std::int64_t inputFrames, std::size_t block, int outChannels) {
+    const TailDetector::Sink write = [&](const float* x, std::size_t n) { writer.write(x, n); };
+    buffers.silenceInputs();
     while (!tail.done()) {
         const auto frames =
             static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(block), tail.remaining()));
-        process(frames);
-        tail.accept(outInterleaved.data(), outChannels, frames, write);
+        buffers.process(plugin, frames);
+        tail.accept(buffers.interleavedOutput(), outChannels, frames, write);
         progress.update(inputFrames, tail.rendered());
     }
-    plugin.stop();
-    writer.commit();
+}
 
-    for (const auto& w : source->warnings()) result.warnings.push_back(w);
+// What was rendered, and the summary line that says it.
+void describeRender(RenderResult& result, const SignalSource& source, const OutputTarget& target,
+                    const OutputFormat& format, const AudioFileWriter& writer, const TailDetector& tail,
+                    int outChannels, bool null) {
+    const int rate = source.sampleRate();
     result.toStdout = target.toStdout();
     result.output = target.name;
-    result.input = source->description();
+    result.input = source.description();
     result.format = format.description;
     result.channels = outChannels;
     result.sampleRate = rate;
@@ -243,10 +183,15 @@ RenderResult renderFile(HostedPlugin& plugin, const RenderOptions& options) {
     const std::string shape = std::to_string(outChannels) + (outChannels == 1 ? " channel, " : " channels, ") +
                               std::to_string(rate) + " Hz, " + seconds(writer.framesWritten(), rate) + " including a " +
                               seconds(tail.kept(), rate) + " tail";
-    result.summary = options.null ? "rendered " + source->description() + " (" + shape + "), peak " +
-                                        formatted("%.2f dBFS", dbfs(writer.peak())) + "; nothing written (--null)"
-                                  : "wrote " + target.name + " (" + format.description + ", " + shape + ") from " +
-                                        source->description();
+    result.summary = null ? "rendered " + source.description() + " (" + shape + "), peak " +
+                                formatted("%.2f dBFS", dbfs(writer.peak())) + "; nothing written (--null)"
+                          : "wrote " + target.name + " (" + format.description + ", " + shape + ") from " +
+                                source.description();
+}
+
+// A tail cut at the cap: said, with what may be missing.
+void addTailWarning(RenderResult& result, HostedPlugin& plugin, const TailDetector& tail, const RenderOptions& options,
+                    int rate) {
     // Delays longer than the cap (at low rates) leave it no chance to see the
     // quiet through; the output had gone quiet, but a reflection may follow.
     const std::int64_t window = quietWindow(plugin, rate);
@@ -261,6 +206,10 @@ RenderResult renderFile(HostedPlugin& plugin, const RenderOptions& options) {
                             "--tail SECONDS sets its length",
                             kTailCapSeconds, dbfs(tail.levelAtCut()))
                 : formatted("the tail was cut at the %.0f s cap while the plug-in produced non-finite samples", kTailCapSeconds));
+}
+
+// The output's peak, and the samples clipped or that a decoder will clip.
+void addLevels(RenderResult& result, const OutputFormat& format, const AudioFileWriter& writer) {
     const float peak = writer.peak();
     result.peak = peak;
     result.peakDbfs = dbfs(peak);
@@ -285,5 +234,73 @@ RenderResult renderFile(HostedPlugin& plugin, const RenderOptions& options) {
         result.clipped = true;
         result.warnings.push_back(count + " at full scale");
     }
+}
+
+}  // namespace
+
+Json RenderResult::json() const {
+    return {{"output", output},
+            {"input", input},
+            {"format", format},
+            {"channels", channels},
+            {"sample_rate", sampleRate},
+            {"frames", frames},
+            {"seconds", jsonNumber(static_cast<double>(frames) / sampleRate)},
+            {"tail_frames", tailFrames},
+            {"tail_seconds", jsonNumber(static_cast<double>(tailFrames) / sampleRate)},
+            {"tail_cap_hit", tailCapHit},
+            {"level_at_cut_dbfs", tailCapHit ? jsonNumber(levelAtCutDbfs, "%.2f") : Json()},
+            {"peak_dbfs", jsonNumber(peakDbfs, "%.2f")},
+            {"over_full_scale_db", jsonNumber(overFullScaleDb, "%.2f")},
+            {"clipped", clipped},
+            {"clipped_samples", clippedSamples}};
+}
+
+RenderResult renderFile(HostedPlugin& plugin, const RenderOptions& options) {
+    const AEffect& record = plugin.record();
+    const int numInputs = record.numInputs;
+    const int numOutputs = record.numOutputs;
+    if (numInputs < 1)
+        throw HostError("the plug-in has no audio input (an instrument or generator?); kelvorn renders audio through "
+                        "effects");
+
+    const std::string outputName = options.null ? "/dev/null" : options.output;
+    OutputTarget target = resolveOutputTarget(outputName);
+    if (options.null) target.name = "nothing (--null)";
+    const std::unique_ptr<SignalSource> source = openSource(options, target, outputName);
+    const int rate = source->sampleRate();
+    const int inChannels = source->channels();
+    const int outChannels = std::min(numOutputs, 2);
+    const OutputFormat format =
+        chooseOutputFormat(options.format, source->fileFormat(), outputName, target.stream, outChannels, rate,
+                           options.input ? source->description() : "");
+
+    RenderResult result;
+    result.warnings = applySettings(plugin, options.program, options.preset, options.settings, rate);
+    addChannelWarnings(result.warnings, numInputs, numOutputs, inChannels);
+
+    const std::size_t block = static_cast<std::size_t>(options.blockSize);
+    const double gainDb = options.normDb ? normalizingGain(options, format) : options.gainDb;
+    PluginBuffers buffers(numInputs, numOutputs, inChannels, outChannels, block, gainDb);
+    if (options.verbose) {
+        RenderOptions said = options;
+        said.gainDb = gainDb;
+        sayWhatIsChosen(plugin, *source, target, format, said);
+    }
+    AudioFileWriter writer(target, format, outChannels, rate, source->tags(), options.dither,
+                           options.replaceOtherKind);
+    TailDetector tail = makeTail(plugin, options, rate);
+    ProgressBar progress(source->frames(), rate, !options.quiet);
+
+    plugin.start(static_cast<float>(rate), options.blockSize);
+    const std::int64_t inputFrames = renderInput(plugin, *source, buffers, writer, progress, block);
+    renderTail(plugin, buffers, tail, writer, progress, inputFrames, block, outChannels);
+    plugin.stop();
+    writer.commit();
+
+    for (const auto& w : source->warnings()) result.warnings.push_back(w);
+    describeRender(result, *source, target, format, writer, tail, outChannels, options.null);
+    addTailWarning(result, plugin, tail, options, rate);
+    addLevels(result, format, writer);
     return result;
 }

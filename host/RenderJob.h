@@ -4,6 +4,7 @@
 #pragma once
 
 #include "AudioFileReader.h"
+#include "JsonOutput.h"
 #include "KelvornConstants.h"
 
 #include <optional>
@@ -60,7 +61,7 @@ struct RenderResult {
     std::int64_t clippedSamples = 0;  // samples clipped at full scale (linear PCM)
     bool tailCapHit = false;
     double levelAtCutDbfs = 0.0;
-    std::string json() const;
+    Json json() const;
 };
 
 // Throws HostError on any failure; the output then does not exist (or keeps

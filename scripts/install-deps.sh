@@ -7,7 +7,7 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  libsndfile1-dev libcli11-dev
+  libsndfile1-dev libcli11-dev nlohmann-json3-dev
   lv2-dev lilv-utils sordi serdi lv2file
   lsp-plugins-vst
   g++-multilib qemu-user

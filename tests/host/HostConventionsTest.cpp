@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <thread>
@@ -126,7 +127,14 @@ TEST(Stdio, StandardInputAndOutput) {
     ASSERT_EQ(run.status, 0) << run.err;
     // Audio on stdout: the JSON summary goes to stderr; WAV with the input's sample type.
     EXPECT_EQ(run.out.compare(0, 4, "RIFF"), 0);
-    EXPECT_EQ(run.err.rfind("{\"output\": \"standard output\", \"input\": \"standard input\"", 0), 0u) << run.err;
+    Json summary = parseJson(run.err);
+    ASSERT_TRUE(summary.is_object()) << run.err;
+    const auto keys = keysOf(summary);
+    ASSERT_GE(keys.size(), 2u) << run.err;
+    EXPECT_EQ(keys[0], "output");
+    EXPECT_EQ(keys[1], "input");
+    EXPECT_EQ(summary["output"], "standard output");
+    EXPECT_EQ(summary["input"], "standard input");
     std::ofstream(dir / "got.wav", std::ios::binary) << run.out;
     out = readAudio(dir / "got.wav");
     EXPECT_EQ(out.info.format, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
@@ -170,7 +178,9 @@ TEST(Folder, SeveralInputsIntoAFolderUnderTheSameNames) {
                       "--format", "wavfloat", "--json"});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(readAudio(dir / "float/b.wav").info.format, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
-    EXPECT_EQ(run.out.rfind("[{\"output\": ", 0), 0u) << run.out;
+    Json entries = parseJson(run.out);
+    ASSERT_TRUE(entries.is_array() && !entries.empty()) << run.out;
+    EXPECT_EQ(keysOf(entries[0]).at(0), "output") << run.out;
     // render IN OUT keeps replacing OUT.
     run = runKelvorn({"render", dir / "a.wav", dir / "out/a.wav", "--plugin", gain(), "--tail", "0"});
     EXPECT_EQ(run.status, 0) << run.err;
@@ -198,10 +208,20 @@ TEST(Folder, ABatchGoesOnPastBadInputsAndFailsAtTheEnd) {
     EXPECT_EQ(readAudio(dir / "out/c.wav").frames(), 1500);
     EXPECT_EQ(readAudio(dir / "out/d.wav").info.format, SF_FORMAT_WAV | SF_FORMAT_PCM_24);
     EXPECT_EQ(ScratchDir::listing(dir / "out"), (std::vector<std::string>{"a.wav", "c.wav", "d.wav"}));
-    EXPECT_EQ(run.out.rfind("[{\"output\": ", 0), 0u) << run.out;
-    EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '{'), 6) << run.out;
-    EXPECT_NE(run.out.find("\"input\": " + ("\"" + dir / "missing.wav") + "\", \"error\": \"cannot read input"),
-              std::string::npos) << run.out;
+    Json entries = parseJson(run.out);
+    ASSERT_TRUE(entries.is_array()) << run.out;
+    // One object per input, none nested.
+    ASSERT_EQ(entries.size(), 6u) << run.out;
+    bool missingSaid = false;
+    for (auto& entry : entries) {
+        ASSERT_TRUE(entry.is_object()) << run.out;
+        EXPECT_EQ(keysOf(entry).at(0), "output") << run.out;
+        for (const auto& value : entry) EXPECT_FALSE(value.is_object()) << run.out;
+        missingSaid = missingSaid || (keysOf(entry) == std::vector<std::string>{"output", "input", "error"} &&
+                                      entry["input"] == dir / "missing.wav" &&
+                                      entry["error"].get<std::string>().rfind("cannot read input", 0) == 0);
+    }
+    EXPECT_TRUE(missingSaid) << run.out;
     // Rerun: the outputs written are not replaced, and the others still fail.
     run = runKelvorn(args);
     EXPECT_EQ(run.status, 1);
@@ -260,8 +280,10 @@ TEST(Scripting, NullGainNormAndVerbose) {
     };
     auto run = with({"render", "in.wav", "-n", "--json"});
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_NE(run.out.find("\"output\": \"nothing (--null)\""), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("\"peak_dbfs\": -12.04"), std::string::npos) << run.out;
+    Json summary = parseJson(run.out);
+    ASSERT_TRUE(summary.is_object()) << run.out;
+    EXPECT_EQ(summary["output"], "nothing (--null)") << run.out;
+    EXPECT_EQ(summary["peak_dbfs"], -12.04) << run.out;
     run = with({"render", "in.wav", "--null"});
     EXPECT_NE(run.out.find("rendered in.wav (2 channels, 44100 Hz, 0.14 s including a 0.00 s tail), peak -12.04 dBFS; "
                            "nothing written (--null)"), std::string::npos) << run.out;
@@ -314,11 +336,19 @@ TEST(Scripting, JsonQuietAndVersion) {
     writeAudio(dir / "in.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, kRate, testTone(5000, 2, 0.8f));
     auto run = runKelvorn({"render", dir / "in.wav", dir / "out.wav", "--plugin", gain(), "--json"});
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out.rfind("{\"output\": \"" + (dir / "out.wav") + "\"", 0), 0u) << run.out;
-    for (const char* field : {"\"peak_dbfs\": 4.08", "\"over_full_scale_db\": 4.08", "\"clipped\": true",
-                              "\"tail_seconds\": 0,", "\"tail_cap_hit\": false", "\"frames\": 5000,",
-                              "\"warnings\": [\"the output went 4.1 dB over full scale"})
-        EXPECT_NE(run.out.find(field), std::string::npos) << field << "\n" << run.out;
+    Json summary = parseJson(run.out);
+    ASSERT_TRUE(summary.is_object()) << run.out;
+    EXPECT_EQ(keysOf(summary).at(0), "output");
+    EXPECT_EQ(summary["output"], dir / "out.wav");
+    EXPECT_EQ(summary["peak_dbfs"], 4.08) << run.out;
+    EXPECT_EQ(summary["over_full_scale_db"], 4.08) << run.out;
+    EXPECT_EQ(summary["clipped"], true) << run.out;
+    EXPECT_EQ(summary["tail_seconds"], 0) << run.out;
+    EXPECT_EQ(summary["tail_cap_hit"], false) << run.out;
+    EXPECT_EQ(summary["frames"], 5000) << run.out;
+    ASSERT_TRUE(summary["warnings"].is_array() && !summary["warnings"].empty()) << run.out;
+    EXPECT_EQ(summary["warnings"][0].get<std::string>().rfind("the output went 4.1 dB over full scale", 0), 0u)
+        << run.out;
     EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 1);
     run = runKelvorn({"render", dir / "in.wav", dir / "out.wav", "--plugin", gain(), "-q", "--program", "Unity"});
     ASSERT_EQ(run.status, 0) << run.err;
@@ -331,10 +361,14 @@ TEST(Scripting, JsonQuietAndVersion) {
     }
     run = runKelvorn({"info", "--json", "--program", "Echo"});
     ASSERT_EQ(run.status, 0) << run.err;
-    for (const char* field : {"\"unique_id_text\": \"QOVl\"", "\"current_program\": 3",
-                              "{\"index\": 2, \"name\": \"W1Delay\", \"value\": 0.560594022, \"display\": \"840.8843\", "
-                              "\"label\": \"ms\", \"delay_samples\": 37083}"})
-        EXPECT_NE(run.out.find(field), std::string::npos) << field << "\n" << run.out;
+    Json info = parseJson(run.out);
+    ASSERT_TRUE(info.is_object()) << run.out;
+    EXPECT_EQ(info["unique_id_text"], "QOVl");
+    EXPECT_EQ(info["current_program"], 3);
+    const Json w1Delay = {{"index", 2}, {"name", "W1Delay"}, {"value", 0.560594022}, {"display", "840.8843"},
+                          {"label", "ms"}, {"delay_samples", 37083}};
+    const auto& parameters = info["parameters"];
+    EXPECT_NE(std::find(parameters.begin(), parameters.end(), w1Delay), parameters.end()) << run.out;
 }
 
 TEST(List, ModulesWithTheirIdentityAndTheUnloadableOnes) {
@@ -355,7 +389,16 @@ TEST(List, ModulesWithTheirIdentityAndTheUnloadableOnes) {
     const auto json = runKelvorn({"list", fakes(), "--json"});
     ASSERT_EQ(json.status, 0) << json.err;
 #if !defined(__SANITIZE_ADDRESS__)
-    EXPECT_NE(json.out.find("\"loadable\": false, \"error\": \"crashed while loading (SIGSEGV)\""), std::string::npos);
+    Json modules = parseJson(json.out);
+    ASSERT_TRUE(modules.is_array()) << json.out;
+    const Json crashed = {{"loadable", false}, {"error", "crashed while loading (SIGSEGV)"}};
+    EXPECT_NE(std::find_if(modules.begin(), modules.end(),
+                           [&](const Json& m) {
+                               return keysOf(m) == std::vector<std::string>{"path", "loadable", "error"} &&
+                                      m["loadable"] == crashed["loadable"] && m["error"] == crashed["error"];
+                           }),
+              modules.end())
+        << json.out;
 #endif
 }
 

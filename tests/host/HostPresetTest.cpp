@@ -2,6 +2,7 @@
 // render --preset, against the byte layout every host uses.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -131,9 +132,15 @@ TEST(Preset, ABankHoldsEveryProgramAndItsCurrentOne) {
     EXPECT_EQ(rendered(dir, {"--preset", dir / "all.fxb", "--program", "Walking Up"}), rendered(dir, {"--program", "2"}));
     const auto show = runKelvorn({"preset", "show", dir / "all.fxb", "--json"});
     ASSERT_EQ(show.status, 0) << show.err;
-    EXPECT_NE(show.out.find("\"kind\": \"bank\", \"format_version\": 2, \"unique_id\": 1364153964"), std::string::npos)
-        << show.out;
-    EXPECT_NE(show.out.find("\"current_program\": 3"), std::string::npos) << show.out;
+    Json shown = parseJson(show.out);
+    ASSERT_TRUE(shown.is_object()) << show.out;
+    const auto keys = keysOf(shown);
+    const std::vector<std::string> identity{"kind", "format_version", "unique_id"};
+    EXPECT_NE(std::search(keys.begin(), keys.end(), identity.begin(), identity.end()), keys.end()) << show.out;
+    EXPECT_EQ(shown["kind"], "bank");
+    EXPECT_EQ(shown["format_version"], 2);
+    EXPECT_EQ(shown["unique_id"], 1364153964);
+    EXPECT_EQ(shown["current_program"], 3) << show.out;
 }
 
 TEST(Preset, FilesFromOtherHostsAreReadAndWhatDoesNotFitIsRefused) {

@@ -92,7 +92,7 @@ TEST(Reflections, AtLowRatesTheTailEndsAfterTheReflectionWithoutHittingTheCap) {
     const auto run = runKelvorn({"render", dir / "slow.wav", dir / "out.wav", "--json"});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");
-    EXPECT_NE(run.out.find("\"tail_cap_hit\": false"), std::string::npos) << run.out;
+    EXPECT_EQ(parseJson(run.out)["tail_cap_hit"], false) << run.out;
     const auto out = readAudio(dir / "out.wav");
     EXPECT_EQ(soundingFrames(out), (std::vector<long>{kLeftAt, kLeftAt + 33075}));
     EXPECT_EQ(out.frames(), kLeftAt + 33075 + 1);

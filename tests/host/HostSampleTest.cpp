@@ -122,7 +122,7 @@ TEST(Samples, ClippedSamplesAreCountedAndSaid) {
     long over = 0;
     for (float s : readAudio(dir / "in.wav").samples) over += std::fabs(2.0f * s) > 1.0f;
     // Two channels out of one: each clipped input sample counts twice.
-    EXPECT_NE(run.out.find("\"clipped_samples\": " + std::to_string(2 * over)), std::string::npos) << run.out;
+    EXPECT_EQ(parseJson(run.out)["clipped_samples"], 2 * over) << run.out;
     EXPECT_NE(run.err.find(std::to_string(2 * over) + " samples were clipped"), std::string::npos) << run.err;
 }
 

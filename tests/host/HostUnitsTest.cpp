@@ -23,15 +23,15 @@ Parameter parameter(const std::string& name, std::vector<std::string> options) {
     const auto run = runKelvorn(args);
     EXPECT_EQ(run.status, 0) << run.err;
     Parameter p;
-    const auto at = run.out.find("\"name\": \"" + name + "\", \"value\": ");
-    if (at == std::string::npos) return p;
-    const char* text = run.out.c_str() + at + name.size() + 20;
-    p.value = std::strtof(text, nullptr);
-    const auto display = run.out.find("\"display\": \"", at) + 12;
-    p.display = run.out.substr(display, run.out.find('"', display) - display);
-    const auto samples = run.out.find("\"delay_samples\": ", at);
-    if (samples != std::string::npos && samples < run.out.find('}', at))
-        p.delaySamples = std::strtol(run.out.c_str() + samples + 17, nullptr, 10);
+    Json info = parseJson(run.out);
+    EXPECT_TRUE(info.is_object()) << run.out;
+    if (!info.is_object()) return p;
+    for (auto& entry : info["parameters"]) {
+        if (entry["name"] != name) continue;
+        p.value = entry["value"].get<float>();
+        p.display = entry["display"].get<std::string>();
+        if (entry.contains("delay_samples")) p.delaySamples = entry["delay_samples"].get<long>();
+    }
     return p;
 }
 

@@ -149,3 +149,12 @@ std::vector<float> testTone(long frames, int channels, float scale) {
         for (int c = 0; c < channels; ++c) s[i * channels + c] = scale * std::sin(0.01f * i + c);
     return s;
 }
+
+Json parseJson(const std::string& text) { return Json::parse(text, nullptr, false); }
+
+std::vector<std::string> keysOf(const Json& object) {
+    std::vector<std::string> keys;
+    if (object.is_object())
+        for (auto it = object.begin(); it != object.end(); ++it) keys.push_back(it.key());
+    return keys;
+}

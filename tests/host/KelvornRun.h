@@ -3,10 +3,19 @@
 // read and write the audio files it works on.
 #pragma once
 
+#include <nlohmann/json.hpp>
 #include <sndfile.h>
 
 #include <string>
 #include <vector>
+
+using Json = nlohmann::ordered_json;
+
+// What kelvorn printed with --json, parsed (keys in the order printed); a
+// discarded value when the text is not JSON.
+Json parseJson(const std::string& text);
+// An object's keys in their order.
+std::vector<std::string> keysOf(const Json& object);
 
 struct KelvornRun {
     int status = -1;  // exit status, or 128 + signal
