@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "AudioFileReader.h"
 
 #include <fcntl.h>

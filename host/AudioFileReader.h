@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // An input file read block by block through libsndfile (WAV, FLAC, AIFF,
 // OGG and whatever else it reads), or standard input for "-" (read as it
 // comes from a pipe, but for FLAC, which is kept in an unnamed temporary

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "AudioFileWriter.h"
 
 #include <fcntl.h>

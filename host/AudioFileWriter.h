@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // An audio output written block by block through libsndfile into an
 // OutputFile (so a failed or interrupted render never leaves a half-written
 // output), or, for WAV into a stream, as a WavStream straight into it so the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "CrashGuard.h"
 
 #include <signal.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Keeps a crash inside a plug-in from ending the command without a word or
 // leaving a temporary file behind: fatal signals print one line on stderr,
 // remove the registered temporary file and exit 70; SIGINT, SIGTERM and

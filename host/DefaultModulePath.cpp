@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "DefaultModulePath.h"
 
 #include <unistd.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Where the default plug-in module, Kelvorn.so, is found: beside the kelvorn
 // executable, in its parent folder (the build tree), or in ../lib/vst (an
 // installed tree). Main thread only.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The built-in demo signal that `render` uses when given no input file, so
 // the effect can be heard on a machine with no audio at hand: four plucked
 // notes, a noise burst and a click, 3 seconds of stereo at 44100 Hz, the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The host side of the plug-in's requests: the callback handed to the
 // module's entry point, answering the version query (2400) and the usual
 // questions about the host (sample rate, block size, names, capabilities).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The kinds of failure the command reports: a single line for stderr that
 // names the problem. HostError is a failed job (exit status 1); UsageError is
 // a command line that asks for something malformed or impossible (exit

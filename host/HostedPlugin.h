@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // One plug-in instance, reached only through its record: the dispatcher, the
 // parameter entries and replacing processing. Opened on construction (effOpen)
 // and closed on destruction (mains off if on, then effClose).

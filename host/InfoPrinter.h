@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // `kelvorn info`: what a host learns about a plug-in: its identity, its
 // programs and its parameters with names, values, display texts and labels
 // for the current program, as text or as JSON. For Kelvorn, delays are also

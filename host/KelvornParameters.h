@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // What kelvorn knows about Kelvorn itself, beyond what any VST 2.4 host
 // reads from a plug-in's record: how its normalized parameter values map to
 // the quantities its display shows (decibels, degrees, milliseconds, pitch

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "LoadedModule.h"
 
 #include <dlfcn.h>

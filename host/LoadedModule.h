@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // A VST 2.4 module loaded the way a sequencer loads one: dlopen, the entry
 // point VSTPluginMain (or main), and from then on only the record it returns.
 // Main thread only.

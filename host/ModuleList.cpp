@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "ModuleList.h"
 
 #include <fcntl.h>

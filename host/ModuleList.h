@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // `kelvorn list` and --plugin by name: the VST 2.4 modules found where
 // Linux hosts look ($VST_PATH, ~/.vst, /usr/local/lib/vst, /usr/lib/vst,
 // /usr/lib/lxvst, with their subfolders), each probed in a child process so

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "OutputFormat.h"
 
 #include <sndfile.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Which libsndfile format an output is written in: the one named by
 // --format, otherwise the container its file name asks for (.wav, .flac,
 // .aif/.aiff, .ogg/.oga) holding the input's sample type where that fits and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Applies what the command line asks of the plug-in before rendering or
 // printing: a program (by number or name), then a preset file (.fxp/.fxb),
 // then parameter values by the names the plug-in gives them

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "PresetFile.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // VST 2.4 preset files, as every VST 2.4 host reads and writes them: .fxp
 // (one program) and .fxb (a bank of programs), big-endian throughout.
 //   program: 'CcnK', int32 byte size of what follows, 'FxCk', int32 format

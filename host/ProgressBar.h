@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // A one-line progress bar on stderr for long renders, drawn only when stderr
 // is a terminal (quiet in pipes, logs and tests): how far, how fast (seconds
 // of audio per second) and how long the input still takes. Main thread only.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "RenderJob.h"
 
 #include "KelvornParameters.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // `kelvorn render`: streams an input (file, standard input or the demo
 // signal) through the plug-in in blocks, rings out the tail, and writes the
 // output through a temporary file. Main thread only: processing runs on it too.

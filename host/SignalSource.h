@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Where the render loop takes its input from, one block at a time, so that
 // memory stays the same whatever the length: an audio file or the built-in
 // demo signal. Main thread only.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "TailDetector.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Decides how much to keep rendering after the input ends, so that the
 // reflections ring out. Either a fixed length (--tail SECONDS, kept whole
 // but for the same fade at its end as the cap's),

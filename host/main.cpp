@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // kelvorn: renders audio files through a VST 2.4 plug-in, describes
 // plug-ins, reads and writes their preset files, and lists the modules
 // installed, from the command line. Every failure is one line on stderr and

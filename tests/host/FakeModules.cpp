@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Small modules written straight against the binary interface, for testing
 // the command-line host against modules that misbehave in each way a host
 // must survive (no entry point, a null record, a crash while processing or

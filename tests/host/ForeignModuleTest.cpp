@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The host against a VST 2.4 module we did not write: a stereo delay
 // compensator from Debian's lsp-plugins-vst (scripts/install-deps.sh
 // installs it). Skipped, saying why, where the package is absent.

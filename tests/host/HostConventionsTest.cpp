@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The command as people script it: exit statuses (fault 8), the texts it
 // shows (fault 9), '-' for standard input and output, several inputs into
 // a folder, --json, --quiet, --version, and the list of installed modules.

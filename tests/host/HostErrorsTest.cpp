@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Every failure the command can meet: one line on stderr naming the
 // problem, a non-zero exit status, no crash, and no output file.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // `kelvorn info`: identity, programs and parameters as a host reads them.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // What comes in: plug-ins whose audio inputs and outputs are not two and two
 // (fault 6), and inputs that are broken or empty (fault 7).
 #include <gtest/gtest.h>

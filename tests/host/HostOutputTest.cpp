@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Where and how the output is written: onto what kind of file (fault 1),
 // when writing fails (2), which format the name asks for (3), identical
 // bytes for identical renders and the input's tags (10), and the warning

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // VST 2.4 preset files: kelvorn preset save / save-bank / show, and
 // render --preset, against the byte layout every host uses.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Kelvorn's reflections found end to end through the command, at the sample
 // positions the effect defines (44.1 kHz): with the default program a left
 // impulse returns once, 33075 frames later, on both channels; with wall 2 on

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Rendering end to end through the kelvorn command, against the fake gain
 // module (deterministic: output = 4 x Gain x input, Gain 0.5 by default).
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // --set in the units Kelvorn's display shows (dB, ms, degrees, pitch
 // factors), converted to the normalized value whose mapped quantity is
 // nearest; only for Kelvorn.

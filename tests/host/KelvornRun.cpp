@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "KelvornRun.h"
 
 #include <fcntl.h>

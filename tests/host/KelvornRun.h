@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Test support for driving the built `kelvorn` command end to end: run it in
 // a child process and collect its exit status, output and peak memory, and
 // read and write the audio files it works on.
