@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <functional>
 
+#include "DisplayUnits.h"
 #include "HostError.h"
 #include "KelvornConstants.h"
 #include "ParameterMapping.h"
@@ -166,12 +167,9 @@ float kelvornNormalizedValue(int index, const std::string& name, double value, c
             if (!(target >= 0.0 && target <= most))
                 refuse(text, name + " reaches 0 to " + std::to_string(most) + " samples (" +
                                  number("%.1f", most * 1000.0 / sampleRate) + " ms at " + number("%.0f", sampleRate) + " Hz)");
-            const auto n = static_cast<std::int32_t>(target);
-            // The smallest value that gives n samples.
-            float v = static_cast<float>(target / (kCapacity / 2));
-            while (v > 0.0f && delayOffset(std::nextafter(v, -1.0f)) >= n) v = std::nextafter(v, -1.0f);
-            while (delayOffset(v) < n) v = std::nextafter(v, 2.0f);
-            return v;
+            // The smallest value that gives that many samples: the one
+            // conversion the LV2 plug-in's delay ports use too.
+            return normalizedValue(index, static_cast<float>(target));
         }
     }
     wrongUnit();
