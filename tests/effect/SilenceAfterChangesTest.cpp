@@ -30,11 +30,7 @@ std::unique_ptr<silence::Driver> makeCore() { return std::make_unique<CoreDriver
 TEST(SilenceAfterChanges, CoreScenariosOfAMusician) { silence::expectNoScenarioBringsSoundBack(makeCore); }
 
 TEST(SilenceAfterChanges, CoreRandomSessions) {
-#ifdef KELVORN_SHORT_STREAMS
-    silence::expectNoRandomSessionBringsSoundBack(makeCore, 1, silence::seconds(1.0));
-#else
-    silence::expectNoRandomSessionBringsSoundBack(makeCore, 16, silence::seconds(6.0));
-#endif
+    silence::expectNoRandomSessionBringsSoundBack(makeCore, 16);
 }
 
 }  // namespace

@@ -11,41 +11,20 @@
 #include <string>
 #include <vector>
 
+#include "CorpusFiles.h"
 #include "HostSession.h"
 #include "PluginHost.h"
 
 namespace {
 
-#ifdef KELVORN_REPLAY_HAND_MADE_ONLY
-// What the fuzzer grew is named by the 40 hex digits of its hash; the
-// hand-made seeds have names that say what they are for.
-bool isGrown(const std::string& name) {
-    return name.size() == 40 && std::all_of(name.begin(), name.end(), [](char c) {
-               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
-           });
-}
-#endif
-
-std::vector<std::filesystem::path> sessionsIn(const char* folder) {
-    std::vector<std::filesystem::path> files;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        const std::string name = entry.path().filename().string();
-        if (!entry.is_regular_file() || name[0] == '.') continue;
-#ifdef KELVORN_REPLAY_HAND_MADE_ONLY
-        if (isGrown(name)) continue;  // emulated builds: the hand-made seeds only
-#endif
-        files.push_back(entry.path());
-    }
-    std::sort(files.begin(), files.end());
-    return files;
-}
+using corpus::bytesOf;
+using corpus::sessionsIn;
 
 void replayAll(const char* folder) {
     PluginModule module(kelvornModulePath());
     const auto files = sessionsIn(folder);
     for (const auto& file : files) {
-        std::ifstream stream(file, std::ios::binary);
-        const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
+        const std::vector<std::uint8_t> bytes = bytesOf(file);
         EXPECT_EQ(kelvorn::fuzz::runHostSession(module.entry(), bytes.data(), bytes.size()), "")
             << "session " << file.filename();
     }

@@ -12,41 +12,15 @@
 #include <string>
 #include <vector>
 
+#include "CorpusFiles.h"
 #include "Lv2Library.h"
 #include "Lv2Ports.h"
 #include "Lv2Session.h"
 
 namespace {
 
-// What the fuzzer grew is named by the 40 hex digits of its hash; the
-// hand-made seeds have names that say what they are for. Emulated builds
-// play the hand-made ones only.
-bool isGrown(const std::string& name) {
-    return name.size() == 40 && std::all_of(name.begin(), name.end(), [](char c) {
-               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
-           });
-}
-
-std::vector<std::filesystem::path> sessionsIn(const char* folder) {
-    std::vector<std::filesystem::path> files;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        const std::string name = entry.path().filename().string();
-        if (!entry.is_regular_file() || name[0] == '.') continue;
-#ifdef KELVORN_REPLAY_HAND_MADE_ONLY
-        if (isGrown(name)) continue;
-#else
-        (void)isGrown;
-#endif
-        files.push_back(entry.path());
-    }
-    std::sort(files.begin(), files.end());
-    return files;
-}
-
-std::vector<std::uint8_t> bytesOf(const std::filesystem::path& file) {
-    std::ifstream stream(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
-}
+using corpus::bytesOf;
+using corpus::sessionsIn;
 
 TEST(Lv2SessionReplay, EverySessionOfTheCorpusKeepsEveryInvariant) {
     Lv2Library library;

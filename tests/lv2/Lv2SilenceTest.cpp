@@ -83,11 +83,7 @@ TEST_F(Lv2Silence, ScenariosOfAMusician) {
 
 TEST_F(Lv2Silence, RandomSessions) {
     ASSERT_NE(descriptor, nullptr);
-#ifdef KELVORN_SHORT_STREAMS
-    silence::expectNoRandomSessionBringsSoundBack(make(), 1, silence::seconds(1.0));
-#else
-    silence::expectNoRandomSessionBringsSoundBack(make(), 6, silence::seconds(6.0));
-#endif
+    silence::expectNoRandomSessionBringsSoundBack(make(), 6);
 }
 
 }  // namespace

@@ -247,4 +247,16 @@ inline void expectNoRandomSessionBringsSoundBack(const std::function<std::unique
     EXPECT_GE(silent, sessions / 2) << "too few sessions went silent to show anything";
 }
 
+// `sessions` random sessions of six seconds of changes each; one short one
+// in an emulated build, which runs many times slower.
+inline void expectNoRandomSessionBringsSoundBack(const std::function<std::unique_ptr<Driver>()>& make,
+                                                 std::uint32_t sessions) {
+#ifdef KELVORN_SHORT_STREAMS
+    (void)sessions;
+    expectNoRandomSessionBringsSoundBack(make, 1, seconds(1.0));
+#else
+    expectNoRandomSessionBringsSoundBack(make, sessions, seconds(6.0));
+#endif
+}
+
 }  // namespace silence

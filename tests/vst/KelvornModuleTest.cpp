@@ -148,11 +148,7 @@ protected:
 TEST_F(SilenceThroughTheModule, ScenariosOfAMusician) { silence::expectNoScenarioBringsSoundBack(make()); }
 
 TEST_F(SilenceThroughTheModule, RandomSessions) {
-#ifdef KELVORN_SHORT_STREAMS
-    silence::expectNoRandomSessionBringsSoundBack(make(), 1, silence::seconds(1.0));
-#else
-    silence::expectNoRandomSessionBringsSoundBack(make(), 6, silence::seconds(6.0));
-#endif
+    silence::expectNoRandomSessionBringsSoundBack(make(), 6);
 }
 
 }  // namespace
