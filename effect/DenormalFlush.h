@@ -6,7 +6,10 @@
 // Audio thread; no system call, no allocation.
 #pragma once
 
-#if defined(__SSE2__) || defined(__x86_64__) || defined(_M_X64)
+// (WebAssembly has no floating-point control state: subnormal numbers are
+// always kept there, and the SSE2 headers that map onto its vectors have no
+// control register to write.)
+#if (defined(__SSE2__) || defined(__x86_64__) || defined(_M_X64)) && !defined(__EMSCRIPTEN__)
 #include <xmmintrin.h>
 
 class ScopedDenormalFlush {
@@ -25,7 +28,7 @@ private:
 // Other processors keep their default handling.
 class ScopedDenormalFlush {
 public:
-    ScopedDenormalFlush() = default;
+    ScopedDenormalFlush() {}  // (user-provided: a guard is not an unused variable)
     ScopedDenormalFlush(const ScopedDenormalFlush&) = delete;
     ScopedDenormalFlush& operator=(const ScopedDenormalFlush&) = delete;
 };

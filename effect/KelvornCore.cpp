@@ -11,6 +11,7 @@
 #include "ParameterMapping.h"
 #include "ProgramTable.h"
 #include "StereoPlacement.h"
+#include "UninitializedArray.h"
 #include "ValueFormatting.h"
 
 using namespace kelvorn;
@@ -18,7 +19,7 @@ using namespace kelvorn;
 namespace {
 
 std::unique_ptr<float[]> makeWorkBlock() {
-    return std::make_unique_for_overwrite<float[]>(static_cast<std::size_t>(kMaxPieceLength));
+    return makeUninitializedArray<float>(static_cast<std::size_t>(kMaxPieceLength));
 }
 
 }  // namespace

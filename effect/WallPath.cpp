@@ -9,6 +9,7 @@
 #include "KelvornConstants.h"
 #include "ParameterMapping.h"
 #include "PitchShifter.h"
+#include "UninitializedArray.h"
 
 using namespace kelvorn;
 
@@ -21,8 +22,8 @@ inline float finiteOrZero(float value) { return std::fabs(value) <= FLT_MAX ? va
 
 WallPath::WallPath(std::int32_t capacity)
     : capacity(capacity),
-      delayBuffer(std::make_unique_for_overwrite<float[]>(static_cast<std::size_t>(capacity))),
-      scratch(std::make_unique_for_overwrite<float[]>(static_cast<std::size_t>(capacity))),
+      delayBuffer(makeUninitializedArray<float>(static_cast<std::size_t>(capacity))),
+      scratch(makeUninitializedArray<float>(static_cast<std::size_t>(capacity))),
       writtenAhead(capacity) {
     std::fill_n(delayBuffer.get(), capacity, 0.0f);
 }

@@ -67,7 +67,17 @@ struct VectorWidth<8> {
     typedef std::int64_t vl __attribute__((vector_size(64)));
     static constexpr vd kLanes = {0, 1, 2, 3, 4, 5, 6, 7};
     static vd splat(double x) { return vd{x, x, x, x, x, x, x, x}; }
+#if defined(__EMSCRIPTEN__)
+    // (the WebAssembly build's SSE headers have no AVX; only the AVX-512
+    // level, never built there, calls this)
+    static bool allSet(vi m) {
+        std::uint64_t words[4];
+        std::memcpy(words, &m, sizeof words);
+        return (words[0] & words[1] & words[2] & words[3]) == ~std::uint64_t{0};
+    }
+#else
     static bool allSet(vi m) { return _mm256_movemask_ps((__m256)m) == 0xff; }
+#endif
 };
 
 template <int KW>
