@@ -1,0 +1,339 @@
+// SPDX-License-Identifier: ISC
+// The page: a sound (a file, the demo signal or the microphone), the
+// effect's program and nine controls with the effect's own texts, live
+// playback with an A/B switch, and the offline render with its picture and
+// its WAV file.
+import { KelvornModule } from './engine.js';
+import { LivePlayer, SoundError, decodeFile, demoBuffer, renderOffline } from './render.js';
+import { encodeWavFloat } from './wav.js';
+
+const $ = (id) => document.getElementById(id);
+
+const page = {
+  wasmModule: null,   // the compiled module, shared with every worklet
+  kelvorn: null,      // this thread's instance of it
+  effect: null,       // the effect whose values and texts the page shows
+  player: null,
+  buffer: null,       // the sound as decoded
+  name: '',
+  rendering: false,
+  downloadUrl: null,
+  controls: [],       // {input, output, label, isSwitch}
+};
+
+function sampleRate() { return page.buffer ? page.buffer.sampleRate : 44100; }
+
+function showMessage(text) {
+  const message = $('message');
+  message.textContent = text;
+  message.hidden = !text;
+}
+
+function showStatus(text) { $('source-info').textContent = text; }
+
+// ---- Controls ----
+
+function buildControls() {
+  const { kelvorn, effect } = page;
+  const container = $('controls');
+  for (let i = 0; i < kelvorn.parameterCount; ++i) {
+    const row = document.createElement('div');
+    row.className = 'control';
+    const label = document.createElement('label');
+    const input = document.createElement('input');
+    const output = document.createElement('output');
+    input.id = `param-${i}`;
+    label.htmlFor = input.id;
+    label.textContent = kelvorn.parameterName(i);
+    output.id = `text-${i}`;
+    output.htmlFor = input.id;
+    const isSwitch = kelvorn.parameterIsSwitch(i);
+    if (isSwitch) {
+      input.type = 'checkbox';
+      input.addEventListener('change', () => changeParameter(i, input.checked ? 1 : 0));
+    } else {
+      input.type = 'range';
+      input.min = '0';
+      input.max = '1';
+      input.step = '0.001';
+      input.addEventListener('input', () => changeParameter(i, Number(input.value)));
+      input.addEventListener('keydown', (event) => stepRange(event, i, input));
+    }
+    row.append(label, input, output);
+    container.append(row);
+    page.controls.push({ input, output, unit: kelvorn.parameterLabel(i), isSwitch });
+  }
+  const programs = $('program');
+  for (let p = 0; p < kelvorn.programCount; ++p) programs.add(new Option(effect.programName(p), String(p)));
+  programs.disabled = false;
+  programs.addEventListener('change', () => changeProgram(Number(programs.value)));
+}
+
+// Arrows move a control by a hundredth (a thousandth with Shift), Page Up
+// and Page Down by a tenth, Home and End to its ends.
+function stepRange(event, index, input) {
+  const fine = event.shiftKey ? 0.001 : 0.01;
+  const steps = { ArrowUp: fine, ArrowRight: fine, ArrowDown: -fine, ArrowLeft: -fine, PageUp: 0.1, PageDown: -0.1 };
+  let value;
+  if (event.key in steps) value = page.effect.getParameter(index) + steps[event.key];
+  else if (event.key === 'Home') value = 0;
+  else if (event.key === 'End') value = 1;
+  else return;
+  event.preventDefault();
+  value = Math.min(1, Math.max(0, Math.round(value * 1000) / 1000));
+  input.value = String(value);
+  changeParameter(index, value);
+}
+
+function changeParameter(index, value) {
+  page.effect.setParameter(index, value);
+  page.player.send({ type: 'parameter', index, value: page.effect.getParameter(index) });
+  showTexts();
+}
+
+function changeProgram(program) {
+  page.effect.setProgram(program);
+  page.player.send({ type: 'program', program });
+  showValues();
+}
+
+// Every control's position and text from the effect.
+function showValues() {
+  page.controls.forEach(({ input, isSwitch }, i) => {
+    const value = page.effect.getParameter(i);
+    if (isSwitch) input.checked = value >= 0.5;
+    else input.value = String(value);
+  });
+  $('program').value = String(page.effect.program);
+  showTexts();
+}
+
+function showTexts() {
+  const rate = sampleRate();
+  page.controls.forEach(({ input, output, unit }, i) => {
+    const text = page.effect.valueText(i, rate) + (unit ? ` ${unit}` : '');
+    output.value = text;
+    input.setAttribute('aria-valuetext', text);
+  });
+}
+
+// ---- The sound ----
+
+function useSound(buffer, name, notes) {
+  page.buffer = buffer;
+  page.name = name;
+  const seconds = buffer.duration.toFixed(buffer.duration < 10 ? 2 : 1);
+  const channels = buffer.numberOfChannels === 1 ? 'mono' : buffer.numberOfChannels === 2 ? 'stereo'
+    : `${buffer.numberOfChannels} channels`;
+  showStatus(`${name}: ${seconds} s, ${channels}, ${buffer.sampleRate} Hz` + (notes.length ? ` (${notes.join('; ')})` : ''));
+  $('play').disabled = false;
+  $('render-button').disabled = page.rendering;
+  clearResult();
+  drawWaveform([buffer.getChannelData(0), buffer.getChannelData(Math.min(1, buffer.numberOfChannels - 1))],
+               buffer.sampleRate, `Input: ${name}`);
+  showTexts();
+  if (page.player.playing && !page.player.stream) play();
+}
+
+async function openFile(file) {
+  if (!file) return;
+  showMessage('');
+  showStatus(`Reading "${file.name}"…`);
+  const previous = page.buffer;
+  try {
+    const { buffer, notes, warnings } = await decodeFile(file);
+    useSound(buffer, file.name, notes);
+    showMessage(warnings.join(' '));
+  } catch (error) {
+    showMessage(error instanceof SoundError ? error.message : `"${file.name}" could not be opened: ${error.message}`);
+    if (previous) useSound(previous, page.name, []);
+    else showStatus('No sound loaded.');
+  }
+  document.body.dataset.opened = String(Number(document.body.dataset.opened || 0) + 1);
+}
+
+function clearResult() {
+  $('progress').value = 0;
+  $('progress-text').textContent = '';
+  const link = $('download');
+  link.hidden = true;
+  if (page.downloadUrl) URL.revokeObjectURL(page.downloadUrl);
+  page.downloadUrl = null;
+  link.removeAttribute('href');
+}
+
+// ---- Listening ----
+
+function values() { return page.effect.parameters(); }
+function dry() { return $('ab-dry').checked; }
+
+async function play() {
+  try {
+    await page.player.playBuffer(page.buffer, page.effect.program, values(), dry());
+    setPlaying(true, false);
+  } catch (error) {
+    showMessage(`Playback failed: ${error.message}`);
+    setPlaying(false, false);
+  }
+}
+
+function setPlaying(playing, microphone) {
+  const button = $('play');
+  button.textContent = playing && !microphone ? 'Stop' : 'Play';
+  button.setAttribute('aria-pressed', String(playing && !microphone));
+  $('microphone').setAttribute('aria-pressed', String(playing && microphone));
+}
+
+async function togglePlay() {
+  if (page.player.playing && !page.player.stream) {
+    await page.player.stop();
+    setPlaying(false, false);
+  } else if (page.buffer) {
+    await play();
+  }
+}
+
+async function toggleMicrophone() {
+  if (page.player.stream) {
+    await page.player.stop();
+    setPlaying(false, true);
+    return;
+  }
+  if (!navigator.mediaDevices || !navigator.mediaDevices.getUserMedia) {
+    showMessage('This browser offers no microphone to this page (it needs https or localhost).');
+    return;
+  }
+  try {
+    await page.player.playMicrophone(page.effect.program, values(), dry());
+    showMessage('');
+    setPlaying(true, true);
+  } catch (error) {
+    await page.player.stop();
+    setPlaying(false, true);
+    showMessage(`No microphone: ${error.message}. Use headphones: the walls feed back through speakers.`);
+  }
+}
+
+// ---- Rendering ----
+
+async function renderWhole() {
+  if (!page.buffer || page.rendering) return;
+  page.rendering = true;
+  $('render-button').disabled = true;
+  clearResult();
+  const progress = $('progress');
+  const progressText = $('progress-text');
+  const onProgress = (share) => {
+    progress.value = share;
+    progressText.textContent = `${Math.floor(share * 100)} %`;
+  };
+  onProgress(0);
+  const programName = page.effect.programName(page.effect.program);
+  try {
+    const rendered = await renderOffline(page.buffer, page.wasmModule, page.effect.program, values(),
+                                         Number($('tail').value), onProgress);
+    const channels = [rendered.getChannelData(0), rendered.getChannelData(1)];
+    const wav = encodeWavFloat(channels, rendered.sampleRate);
+    page.downloadUrl = URL.createObjectURL(new Blob([wav], { type: 'audio/wav' }));
+    const link = $('download');
+    link.href = page.downloadUrl;
+    const base = page.name.replace(/\.[^.]*$/, '') || 'sound';
+    link.download = `${base} - Kelvorn ${programName}.wav`;
+    link.hidden = false;
+    drawWaveform(channels, rendered.sampleRate, `Result: ${page.name} through "${programName}"`);
+    document.body.dataset.renders = String(Number(document.body.dataset.renders || 0) + 1);
+  } catch (error) {
+    showMessage(`The render failed: ${error.message}`);
+  } finally {
+    page.rendering = false;
+    $('render-button').disabled = !page.buffer;
+  }
+}
+
+// Left above, right below: each pixel column the lowest and highest sample.
+function drawWaveform(channels, rate, caption) {
+  const canvas = $('picture');
+  const g = canvas.getContext('2d');
+  const { width, height } = canvas;
+  g.clearRect(0, 0, width, height);
+  const lane = height / channels.length;
+  const frames = channels[0].length;
+  let peak = 0;
+  channels.forEach((data, c) => {
+    const middle = lane * c + lane / 2;
+    g.fillStyle = c === 0 ? '#34506e' : '#b85600';
+    for (let x = 0; x < width; ++x) {
+      const from = Math.floor((x * frames) / width);
+      const to = Math.max(from + 1, Math.floor(((x + 1) * frames) / width));
+      let low = 0;
+      let high = 0;
+      for (let i = from; i < to && i < frames; ++i) {
+        const s = data[i];
+        if (s < low) low = s;
+        if (s > high) high = s;
+      }
+      peak = Math.max(peak, -low, high);
+      const top = middle - Math.min(1, high) * (lane / 2 - 2);
+      const bottom = middle - Math.max(-1, low) * (lane / 2 - 2);
+      g.fillRect(x, top, 1, Math.max(1, bottom - top));
+    }
+    g.fillStyle = '#c8ccd2';
+    g.fillRect(0, middle, width, 1);
+  });
+  const seconds = (frames / rate).toFixed(2);
+  const peakText = peak > 0 ? `${(20 * Math.log10(peak)).toFixed(1)} dBFS` : 'silence';
+  canvas.setAttribute('aria-label', `Waveform (left above, right below): ${caption}, ${seconds} s, peak ${peakText}`);
+  $('picture-caption').textContent = `${caption}. ${seconds} s, peak ${peakText}. Left above, right below.`;
+}
+
+// ---- Start ----
+
+function wireEvents() {
+  $('file').addEventListener('change', (event) => {
+    openFile(event.target.files[0]);
+    event.target.value = '';
+  });
+  const drop = $('drop');
+  drop.addEventListener('dragover', (event) => { event.preventDefault(); drop.classList.add('over'); });
+  drop.addEventListener('dragleave', () => drop.classList.remove('over'));
+  drop.addEventListener('drop', (event) => {
+    event.preventDefault();
+    drop.classList.remove('over');
+    openFile(event.dataTransfer.files[0]);
+  });
+  // a file dropped anywhere else must not make the browser leave the page
+  window.addEventListener('dragover', (event) => event.preventDefault());
+  window.addEventListener('drop', (event) => event.preventDefault());
+  $('demo').addEventListener('click', () => {
+    showMessage('');
+    useSound(demoBuffer(page.kelvorn), 'the demo signal', []);
+  });
+  $('microphone').addEventListener('click', toggleMicrophone);
+  $('play').addEventListener('click', togglePlay);
+  for (const radio of document.querySelectorAll('input[name="ab"]'))
+    radio.addEventListener('change', () => page.player.send({ type: 'dry', on: dry() }));
+  $('render-button').addEventListener('click', renderWhole);
+}
+
+async function start() {
+  try {
+    const response = await fetch(new URL('kelvorn.wasm', import.meta.url));
+    if (!response.ok) throw new Error(`kelvorn.wasm: ${response.status} ${response.statusText}`);
+    page.wasmModule = await WebAssembly.compile(await response.arrayBuffer());
+    page.kelvorn = await KelvornModule.instantiateAsync(page.wasmModule);
+    page.effect = page.kelvorn.create();
+  } catch (error) {
+    showStatus('');
+    showMessage(`The effect could not be loaded: ${error.message}. This page needs a browser with WebAssembly ` +
+                'and Web Audio (a recent Chrome, Firefox or Safari).');
+    return;
+  }
+  page.player = new LivePlayer(page.wasmModule);
+  buildControls();
+  wireEvents();
+  showValues();
+  useSound(demoBuffer(page.kelvorn), 'the demo signal', []);
+  document.body.dataset.ready = '1';
+}
+
+start();

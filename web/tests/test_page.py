@@ -1,0 +1,310 @@
+# SPDX-License-Identifier: ISC
+"""The web page in a real browser (headless Chromium through Selenium).
+
+    /usr/bin/python3 web/tests/test_page.py SITE_DIR REFERENCE_TOOL
+
+SITE_DIR is the built page (build-web/site), REFERENCE_TOOL the native
+kelvorn-web-reference. The page is served from this process on localhost.
+Checks: the page loads with no console error; each named program renders a
+fixture through the page's own offline path (file input, render button,
+the WAV download) and every sample equals the native render's bits; the
+controls show the effect's texts; bad files give a message and leave the
+page working; a long file shows its progress on the way.
+"""
+import base64
+import functools
+import http.server
+import json
+import math
+import os
+import struct
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import unittest
+
+from selenium import webdriver
+from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
+from selenium.webdriver.support.ui import Select, WebDriverWait
+
+SITE = REFERENCE = None
+RATE = 44100
+TAIL_SECONDS = 1  # the page's "1 s" tail
+
+
+# ---- Fixtures ----
+
+def fixture_frames(frames, rate, fade_to_subnormal=False):
+    """A stereo test signal: plucks of different pitch per side, a noise
+    burst, a click (interleaved floats); with fade_to_subnormal, the left
+    side sinks by 600 dB after 1.2 s, into the smallest floats."""
+    samples = []
+    seed = 12345
+    for i in range(frames):
+        t = i / rate
+        left = 0.6 * math.exp(-4 * t) * math.sin(2 * math.pi * 330 * t)
+        right = 0.5 * math.exp(-3 * (t % 0.5)) * math.sin(2 * math.pi * 523.25 * t + 0.3)
+        if 0.6 <= t < 0.7:
+            seed = (seed * 1103515245 + 12345) & 0x7FFFFFFF
+            left += 0.3 * (seed / 0x3FFFFFFF - 1.0)
+        if i == frames // 3:
+            right += 0.9
+        if fade_to_subnormal and t >= 1.2:
+            left *= 1e-30
+        samples += (left, right)
+    return struct.pack(f'<{len(samples)}f', *samples)
+
+
+def wav_bytes(data, rate, channels=2, fmt=3, bits=32, declared=None):
+    """A WAV file of raw sample bytes; `declared` overrides the data size."""
+    block = channels * bits // 8
+    header = b'RIFF' + struct.pack('<I', 36 + len(data)) + b'WAVE'
+    header += b'fmt ' + struct.pack('<IHHIIHH', 16, fmt, channels, rate, rate * block, block, bits)
+    header += b'data' + struct.pack('<I', len(data) if declared is None else declared)
+    return header + data
+
+
+def wav_samples(wav):
+    """The data chunk of a WAV file and its format fields."""
+    at, fmt = 12, None
+    while at + 8 <= len(wav):
+        tag, size = wav[at:at + 4], struct.unpack('<I', wav[at + 4:at + 8])[0]
+        if tag == b'fmt ':
+            fmt = struct.unpack('<HHIIHH', wav[at + 8:at + 24])
+        if tag == b'data':
+            return fmt, wav[at + 8:at + 8 + size]
+        at += 8 + size + (size & 1)
+    raise AssertionError('no data chunk')
+
+
+def first_difference(got, want):
+    n = min(len(got), len(want)) // 4
+    a = struct.unpack(f'<{n}f', got[:4 * n])
+    b = struct.unpack(f'<{n}f', want[:4 * n])
+    for i in range(n):
+        if struct.pack('<f', a[i]) != struct.pack('<f', b[i]):
+            return f'frame {i // 2} channel {i % 2}: page {a[i]!r}, native {b[i]!r}'
+    return f'lengths {len(got)} and {len(want)} bytes'
+
+
+# ---- The browser ----
+
+class Page:
+    def __init__(self, url):
+        options = webdriver.ChromeOptions()
+        options.binary_location = '/usr/bin/chromium'
+        for argument in ('--headless=new', '--no-sandbox', '--disable-gpu', '--disable-dev-shm-usage',
+                         '--autoplay-policy=no-user-gesture-required', '--window-size=1200,1600'):
+            options.add_argument(argument)
+        options.set_capability('goog:loggingPrefs', {'browser': 'ALL'})
+        self.driver = webdriver.Chrome(service=Service('/usr/bin/chromedriver'), options=options)
+        self.driver.set_script_timeout(120)
+        self.driver.get(url)
+        self.wait(lambda d: d.execute_script('return document.body.dataset.ready') == '1', 'the page to start')
+
+    def wait(self, condition, what, seconds=120):
+        WebDriverWait(self.driver, seconds, poll_frequency=0.05).until(condition, f'waiting for {what}')
+
+    def element(self, id):
+        return self.driver.find_element(By.ID, id)
+
+    def console_errors(self):
+        return [entry for entry in self.driver.get_log('browser') if entry['level'] == 'SEVERE']
+
+    def open_file(self, path):
+        """Gives the file input a file; returns once the page has taken it or said why not."""
+        opened = lambda: int(self.driver.execute_script('return document.body.dataset.opened || "0"'))
+        count = opened()
+        self.element('file').send_keys(path)
+        self.wait(lambda d: opened() > count, f'{os.path.basename(path)} to load')
+
+    def renders(self):
+        return int(self.driver.execute_script('return document.body.dataset.renders || "0"'))
+
+    def render(self, program):
+        Select(self.element('program')).select_by_value(str(program))
+        Select(self.element('tail')).select_by_value(str(TAIL_SECONDS))
+        count = self.renders()
+        self.element('render-button').click()
+        self.wait(lambda d: self.renders() > count, 'the render')
+        return self.download()
+
+    def download(self):
+        """The bytes behind the download link, read back inside the page."""
+        encoded = self.driver.execute_async_script('''
+            const done = arguments[arguments.length - 1];
+            fetch(document.getElementById('download').href).then((r) => r.arrayBuffer()).then((bytes) => {
+              const view = new Uint8Array(bytes);
+              let s = '';
+              for (let i = 0; i < view.length; i += 32768) s += String.fromCharCode(...view.subarray(i, i + 32768));
+              done(btoa(s));
+            });''')
+        return base64.b64decode(encoded)
+
+    def control_texts(self):
+        return [self.element(f'text-{i}').text for i in range(9)]
+
+    def message(self):
+        message = self.element('message')
+        return message.text if message.is_displayed() else ''
+
+
+class Server:
+    def __init__(self, folder):
+        handler = functools.partial(QuietHandler, directory=folder)
+        self.httpd = http.server.ThreadingHTTPServer(('127.0.0.1', 0), handler)
+        threading.Thread(target=self.httpd.serve_forever, daemon=True).start()
+        self.url = f'http://127.0.0.1:{self.httpd.server_address[1]}/index.html'
+
+    def close(self):
+        self.httpd.shutdown()
+
+
+class QuietHandler(http.server.SimpleHTTPRequestHandler):
+    def log_message(self, *args):
+        pass
+
+
+# ---- The checks ----
+
+class WebPageTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.work = tempfile.TemporaryDirectory(prefix='kelvorn-web-')
+        cls.server = Server(SITE)
+        cls.page = Page(cls.server.url)
+        cls.reference = json.loads(subprocess.run([REFERENCE, 'texts', str(RATE)], check=True,
+                                                  capture_output=True, text=True).stdout)
+        # 1.5 s and a few frames: the last render quantum is a partial one
+        cls.fixture = fixture_frames(66150 + 37, RATE)
+        cls.fixture_path = cls.write('fixture.wav', wav_bytes(cls.fixture, RATE))
+        cls.faded = fixture_frames(66150 + 37, RATE, fade_to_subnormal=True)
+        cls.faded_path = cls.write('faded.wav', wav_bytes(cls.faded, RATE))
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.page.driver.quit()
+        cls.server.close()
+        cls.work.cleanup()
+
+    @classmethod
+    def write(cls, name, data):
+        path = os.path.join(cls.work.name, name)
+        with open(path, 'wb') as f:
+            f.write(data)
+        return path
+
+    def native_render(self, fixture, program, block):
+        padded = self.write('in.f32', fixture + bytes(8 * TAIL_SECONDS * RATE))
+        out = os.path.join(self.work.name, 'out.f32')
+        subprocess.run([REFERENCE, 'render', str(program), str(block), padded, out], check=True,
+                       env=dict(os.environ, KELVORN_SIMD='sse2'))
+        with open(out, 'rb') as f:
+            return f.read()
+
+    def load_fixture(self):
+        self.page.open_file(self.fixture_path)
+        self.assertIn('fixture.wav', self.page.element('source-info').text)
+        self.assertEqual(self.page.message(), '')
+
+    def test_1_starts_without_console_errors(self):
+        self.assertEqual(self.page.console_errors(), [])
+        names = [o.text for o in Select(self.page.element('program')).options]
+        self.assertEqual(names, [p['name'] for p in self.reference['programs']])
+        labels = [self.page.driver.find_element(By.CSS_SELECTOR, f'label[for="param-{i}"]').text for i in range(9)]
+        self.assertEqual(labels, [p['name'] for p in self.reference['parameters']])
+
+    def test_2_every_program_renders_the_native_bits(self):
+        for fixture, path in ((self.fixture, self.fixture_path), (self.faded, self.faded_path)):
+            self.page.open_file(path)
+            self.assertEqual(self.page.message(), '')
+            for program, expected in enumerate(self.reference['programs']):
+                with self.subTest(fixture=os.path.basename(path), program=expected['name']):
+                    fmt, data = wav_samples(self.page.render(program))
+                    self.assertEqual(fmt[:3], (3, 2, RATE))
+                    # (blocks of 1000 frames: the page's are 128, and the
+                    # effect gives the same bits for any partition)
+                    native = self.native_render(fixture, program, 1000)
+                    self.assertEqual(len(data), len(native))
+                    self.assertTrue(data == native, first_difference(data, native))
+        self.assertEqual(self.page.console_errors(), [])
+
+    def test_3_controls_show_the_effects_texts(self):
+        self.load_fixture()
+        units = [p['label'] for p in self.reference['parameters']]
+        for program, expected in enumerate(self.reference['programs']):
+            with self.subTest(program=expected['name']):
+                Select(self.page.element('program')).select_by_value(str(program))
+                want = [t + (f' {u}' if u else '') for t, u in zip(expected['texts'], units)]
+                self.assertEqual(self.page.control_texts(), want)
+        # moved by the keyboard: End puts InMix at 1 (0 dB), Home at 0 (silent)
+        Select(self.page.element('program')).select_by_value('0')
+        control = self.page.element('param-0')
+        control.send_keys(Keys.HOME)
+        home = self.page.element('text-0').text
+        control.send_keys(Keys.END)
+        self.assertNotEqual(home, self.page.element('text-0').text)
+        self.assertEqual(self.page.element('text-0').text, want_text(self.reference, 0, 0, units))
+
+    def test_4_bad_files_give_a_message_and_the_page_goes_on(self):
+        self.load_fixture()
+        half_second = fixture_frames(RATE // 2, RATE)
+        cases = [
+            ('notes.wav', b'These are my notes, not a sound.\n' * 20, 'could not be read as audio'),
+            ('empty.wav', b'', 'empty'),
+            ('no-samples.wav', wav_bytes(b'', RATE), 'contains no audio'),
+            ('cut-short.wav', wav_bytes(half_second, RATE, declared=len(half_second) * 8), 'ends before'),
+            ('cut-in-header.wav', wav_bytes(half_second, RATE)[:30], 'could not be read as audio'),
+            ('two-hours.wav', wav_bytes(half_second, RATE, declared=2 * 3600 * RATE * 8), 'up to an hour'),
+        ]
+        for name, data, words in cases:
+            with self.subTest(file=name):
+                self.page.open_file(self.write(name, data))
+                self.assertIn(words, self.page.message())
+                # still usable: a sound is loaded and renders
+                self.assertTrue(self.page.element('render-button').is_enabled())
+        count = self.page.renders()
+        self.page.element('render-button').click()
+        self.page.wait(lambda d: self.page.renders() > count, 'a render after the bad files')
+        self.assertEqual(self.page.console_errors(), [])
+
+    def test_5_a_long_file_shows_progress(self):
+        # two minutes of 16-bit stereo at 48 kHz
+        rate, frames = 48000, 120 * 48000
+        pattern = struct.pack('<2h', 1000, -1000) + bytes(4 * 99)
+        path = self.write('long.wav', wav_bytes(pattern * (frames // 100), rate, fmt=1, bits=16))
+        self.page.open_file(path)
+        self.assertIn('120.0 s', self.page.element('source-info').text)
+        self.page.driver.execute_script('''
+            window.progressSeen = [];
+            const bar = document.getElementById('progress');
+            const timer = setInterval(() => {
+              window.progressSeen.push(bar.value);
+              if (document.getElementById('download').href) clearInterval(timer);
+            }, 20);''')
+        Select(self.page.element('program')).select_by_value('3')
+        count = self.page.renders()
+        self.page.element('render-button').click()
+        self.page.wait(lambda d: self.page.renders() > count, 'the long render', seconds=300)
+        seen = self.page.driver.execute_script('return window.progressSeen')
+        between = sorted({v for v in seen if 0 < v < 1})
+        self.assertGreaterEqual(len(between), 3, f'progress values seen: {seen[:20]}')
+        self.assertEqual(seen, sorted(seen), 'progress went backwards')
+        self.assertEqual(self.page.element('progress-text').text, '100 %')
+
+
+def want_text(reference, program, index, units):
+    """The text of parameter index at value 1 in the reference's terms."""
+    # InMix at 1 shows what program 0 ("Default", InMix 1.0) shows
+    assert reference['programs'][program]['values'][index] == 1.0
+    unit = units[index]
+    return reference['programs'][program]['texts'][index] + (f' {unit}' if unit else '')
+
+
+if __name__ == '__main__':
+    SITE, REFERENCE = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    unittest.main(argv=[sys.argv[0], '-v'], verbosity=2)
