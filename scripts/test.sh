@@ -45,3 +45,6 @@ bash scripts/test-windows.sh build
 
 echo "== Host compatibility (Ardour, Qtractor, MusE)"
 bash scripts/test-hosts.sh build
+
+echo "== Web page in headless Chromium"
+bash scripts/test-web.sh build
