@@ -6,7 +6,6 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
-#include <new>
 #include <string_view>
 
 #include "DemoSignal.h"
@@ -59,7 +58,7 @@ extern "C" {
 
 KELVORN_WEB_EXPORT std::int32_t kelvorn_max_block(void) { return kMaxBlock; }
 
-KELVORN_WEB_EXPORT KelvornWeb* kelvorn_create(void) { return new (std::nothrow) KelvornWeb; }
+KELVORN_WEB_EXPORT KelvornWeb* kelvorn_create(void) { return new KelvornWeb; }
 
 KELVORN_WEB_EXPORT void kelvorn_destroy(KelvornWeb* instance) { delete instance; }
 

@@ -21,7 +21,8 @@ struct KelvornWeb;
 // The longest block kelvorn_process takes in one call.
 std::int32_t kelvorn_max_block(void);
 
-// A new instance (program 0, delay lines silent); null when memory runs out.
+// A new instance (program 0, delay lines silent). Out of memory, the
+// WebAssembly module traps (it has no exceptions); a native build throws.
 KelvornWeb* kelvorn_create(void);
 void kelvorn_destroy(KelvornWeb* instance);
 

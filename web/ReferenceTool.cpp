@@ -5,9 +5,11 @@
 //   kelvorn-web-reference texts RATE
 //       the parameters, the named programs, their values and every value's
 //       text at RATE, as JSON
-//   kelvorn-web-reference render PROGRAM BLOCK IN OUT
-//       IN (interleaved stereo float32, raw) through PROGRAM in blocks of
-//       BLOCK frames into OUT (the same layout)
+//   kelvorn-web-reference render PROGRAM BLOCK IN OUT [INDEX=VALUE...]
+//       IN (interleaved stereo float32, raw) through PROGRAM, with the
+//       parameters INDEX set to VALUE, in blocks of BLOCK frames into OUT
+//       (the same layout); web/tests/render-wasm.mjs does the same through
+//       the WebAssembly module
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -53,10 +55,16 @@ int printTexts(float rate) {
     return 0;
 }
 
-int render(std::int32_t program, std::int32_t block, const char* inPath, const char* outPath) {
+int render(std::int32_t program, std::int32_t block, const char* inPath, const char* outPath, char** settings,
+           int settingCount) {
     std::unique_ptr<KelvornWeb, void (*)(KelvornWeb*)> web(kelvorn_create(), kelvorn_destroy);
     if (!web || block < 1 || block > kelvorn_max_block()) return 1;
     kelvorn_set_program(web.get(), program);
+    for (int i = 0; i < settingCount; ++i) {
+        const char* equals = std::strchr(settings[i], '=');
+        if (equals == nullptr) return 2;
+        kelvorn_set_parameter(web.get(), std::atoi(settings[i]), std::strtof(equals + 1, nullptr));
+    }
     FILE* in = std::fopen(inPath, "rb");
     FILE* out = std::fopen(outPath, "wb");
     if (in == nullptr || out == nullptr) {
@@ -90,8 +98,8 @@ int render(std::int32_t program, std::int32_t block, const char* inPath, const c
 
 int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "texts") == 0) return printTexts(std::strtof(argv[2], nullptr));
-    if (argc == 6 && std::strcmp(argv[1], "render") == 0)
-        return render(std::atoi(argv[2]), std::atoi(argv[3]), argv[4], argv[5]);
-    std::fprintf(stderr, "usage: %s texts RATE | render PROGRAM BLOCK IN OUT\n", argv[0]);
+    if (argc >= 6 && std::strcmp(argv[1], "render") == 0)
+        return render(std::atoi(argv[2]), std::atoi(argv[3]), argv[4], argv[5], argv + 6, argc - 6);
+    std::fprintf(stderr, "usage: %s texts RATE | render PROGRAM BLOCK IN OUT [INDEX=VALUE...]\n", argv[0]);
     return 2;
 }

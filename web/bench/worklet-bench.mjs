@@ -6,8 +6,10 @@
 //
 // Feeds the demo signal, looped, through the program (default 2, "Walking
 // Up") for SECONDS of audio at 48 kHz (default 30) after a second of warm-up,
-// timing every call, and reports the mean, the 99th percentile and the
-// largest as shares of a call's real-time budget at 48 kHz (128 / 48000 s).
+// timing every call, and reports as shares of a call's real-time budget at
+// 48 kHz (128 / 48000 s): the CPU time per call (the process's, over all
+// calls: what a busy machine's other programs do not inflate), and the
+// wall-clock median, 99th percentile and largest (which they do).
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -64,15 +66,18 @@ function call() {
 for (let i = 0; i < rate / quantum; ++i) call();  // warm-up: a second
 const calls = Math.round((seconds * rate) / quantum);
 const times = new Float64Array(calls);
+const cpuBefore = process.cpuUsage();
 for (let i = 0; i < calls; ++i) {
   const start = process.hrtime.bigint();
   call();
   times[i] = Number(process.hrtime.bigint() - start) / 1000;
 }
+const cpu = process.cpuUsage(cpuBefore);
+const cpuPerCall = (cpu.user + cpu.system) / calls;
 times.sort();
-const mean = times.reduce((a, b) => a + b, 0) / calls;
 const share = (us) => `${us.toFixed(1)} us = ${((100 * us) / budgetUs).toFixed(1)} %`;
 console.log(`worklet, program ${program} "${settings.programName(program)}", ${calls} calls of ${quantum} frames` +
             ` (${seconds} s at ${rate} Hz); budget per call ${budgetUs.toFixed(0)} us`);
-console.log(`  mean ${share(mean)}, 99th percentile ${share(times[Math.floor(calls * 0.99)])},` +
-            ` largest ${share(times[calls - 1])}`);
+console.log(`  CPU time per call ${share(cpuPerCall)}`);
+console.log(`  wall clock: median ${share(times[Math.floor(calls / 2)])},` +
+            ` 99th percentile ${share(times[Math.floor(calls * 0.99)])}, largest ${share(times[calls - 1])}`);

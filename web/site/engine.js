@@ -80,8 +80,7 @@ export class KelvornEffect {
     this.module = module;
     const e = module.exports;
     this.e = e;
-    this.handle = e.kelvorn_create();
-    if (this.handle === 0) throw new Error('not enough memory for the effect');
+    this.handle = e.kelvorn_create();  // (a RuntimeError when the module's memory is full)
     // The module's memory never grows, so these views stay valid.
     this.blocks = [0, 1, 2, 3].map(
       (which) => new Float32Array(module.memory.buffer, e.kelvorn_block(this.handle, which), module.maxBlock));
