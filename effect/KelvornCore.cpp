@@ -11,6 +11,7 @@
 #include "ParameterMapping.h"
 #include "ProgramTable.h"
 #include "StereoPlacement.h"
+#include "SubnormalFlush.h"
 #include "UninitializedArray.h"
 #include "ValueFormatting.h"
 
@@ -198,13 +199,13 @@ void KelvornCore::processPiece(const float* inLeft, const float* inRight, float*
     const float* const w2l = wall2Left.get();
     const float* const w2r = wall2Right.get();
     for (std::int32_t i = 0; i < frames; ++i) {
-        outLeft[i] = static_cast<float>(static_cast<double>(inLeft[i]) * dryGain(live(kInMix)) +
+        outLeft[i] = narrowFlushed(static_cast<double>(flushed(inLeft[i])) * dryGain(live(kInMix)) +
                                         static_cast<double>(w1l[i]));
-        outRight[i] = static_cast<float>(static_cast<double>(inRight[i]) * dryGain(live(kInMix)) +
+        outRight[i] = narrowFlushed(static_cast<double>(flushed(inRight[i])) * dryGain(live(kInMix)) +
                                          static_cast<double>(w1r[i]));
         if (wall2On) {
-            outLeft[i] = static_cast<float>(static_cast<double>(w2l[i]) + static_cast<double>(outLeft[i]));
-            outRight[i] = static_cast<float>(static_cast<double>(w2r[i]) + static_cast<double>(outRight[i]));
+            outLeft[i] = narrowFlushed(static_cast<double>(w2l[i]) + static_cast<double>(outLeft[i]));
+            outRight[i] = narrowFlushed(static_cast<double>(w2r[i]) + static_cast<double>(outRight[i]));
         }
     }
 }

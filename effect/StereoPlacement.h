@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "SubnormalFlush.h"
+
 // position 0.0 is hard left, 1.0 hard right, 0.5 (or NaN) centre.
 inline void placeStereo(const float* source, float* left, float* right, std::int32_t frames,
                         float position) {
@@ -13,14 +15,14 @@ inline void placeStereo(const float* source, float* left, float* right, std::int
     if (p > 0.5) {
         const double farGain = 2.0 * (1.0 - p);
         for (std::int32_t i = 0; i < frames; ++i) {
-            left[i] = static_cast<float>(farGain * static_cast<double>(source[i]));
+            left[i] = kelvorn::narrowFlushed(farGain * static_cast<double>(source[i]));
             right[i] = source[i];
         }
     } else if (p < 0.5) {
         const double farGain = 2.0 * p;
         for (std::int32_t i = 0; i < frames; ++i) {
             left[i] = source[i];
-            right[i] = static_cast<float>(farGain * static_cast<double>(source[i]));
+            right[i] = kelvorn::narrowFlushed(farGain * static_cast<double>(source[i]));
         }
     } else {
         for (std::int32_t i = 0; i < frames; ++i) {

@@ -9,6 +9,7 @@
 #include "KelvornConstants.h"
 #include "ParameterMapping.h"
 #include "PitchShifter.h"
+#include "SubnormalFlush.h"
 #include "UninitializedArray.h"
 
 using namespace kelvorn;
@@ -30,7 +31,7 @@ WallPath::WallPath(std::int32_t capacity)
 
 void WallPath::write(const float* input, std::int32_t count, const WallValues& values, PitchShifter& shifter) {
     float* const block = scratch.get();
-    for (std::int32_t i = 0; i < count; ++i) block[i] = finiteOrZero(input[i]);
+    for (std::int32_t i = 0; i < count; ++i) block[i] = flushed(finiteOrZero(input[i]));
 
     const float factor = pitchFactor(values.pitch.load(std::memory_order_relaxed));
     const bool shifting = factor != 1.0f;
@@ -51,7 +52,7 @@ void WallPath::write(const float* input, std::int32_t count, const WallValues& v
     for (std::int32_t i = 0; i < count; ++i) {
         // The gain is read for every sample so automation takes effect mid-block.
         const double g = gainFactor(values.gain.load(std::memory_order_relaxed));
-        line[position] = finiteOrZero(static_cast<float>(g * static_cast<double>(block[i])));
+        line[position] = finiteOrZero(narrowFlushed(g * static_cast<double>(block[i])));
         if (++position == capacity) position = 0;
     }
 }
@@ -83,7 +84,7 @@ void WallPath::peekAdd(const float* input, float* output, std::int32_t count) co
     const float* const line = delayBuffer.get();
     std::int32_t position = readPosition;
     for (std::int32_t i = 0; i < count; ++i) {
-        output[i] = static_cast<float>(static_cast<double>(line[position]) + static_cast<double>(input[i]));
+        output[i] = narrowFlushed(static_cast<double>(line[position]) + static_cast<double>(flushed(input[i])));
         if (++position == capacity) position = 0;
     }
 }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: ISC
 #include "BinRemap.h"
 
+#include "SubnormalFlush.h"
+
 void remapBins(float factor, std::int32_t half, const float* analysisMagnitude,
                const float* analysisFrequency, float* synthesisMagnitude, float* synthesisFrequency) {
     for (std::int32_t k = 0; k <= half; ++k) {
@@ -17,6 +19,6 @@ void remapBins(float factor, std::int32_t half, const float* analysisMagnitude,
         if (index > half) break;
         // float + float rounded once: the same as in double and then rounded
         synthesisMagnitude[index] = synthesisMagnitude[index] + analysisMagnitude[k];
-        synthesisFrequency[index] = static_cast<float>(analysisFrequency[k] * f);
+        synthesisFrequency[index] = kelvorn::narrowFlushed(analysisFrequency[k] * f);
     }
 }

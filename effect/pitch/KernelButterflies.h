@@ -32,10 +32,10 @@ struct Butterflies {
     // sum and the difference, each rounded to float.
     static void values(vf& ar, vf& ai, vf& br, vf& bi, vd ur, vd ui) {
         const Product t = twiddled(br, bi, ur, ui);
-        br = ar - t.re;
-        bi = ai - t.im;
-        ar = ar + t.re;
-        ai = ai + t.im;
+        br = V::flushedF(ar - t.re);
+        bi = V::flushedF(ai - t.im);
+        ar = V::flushedF(ar + t.re);
+        ai = V::flushedF(ai + t.im);
     }
 
     // The butterfly whose twiddle is (1, +0), the first of every stage, in
@@ -43,10 +43,10 @@ struct Butterflies {
     static void unit(vf& ar, vf& ai, vf& br, vf& bi) {
         const vf tr = br - bi * 0.0f;
         const vf ti = br * 0.0f + bi;
-        br = ar - tr;
-        bi = ai - ti;
-        ar = ar + tr;
-        ai = ai + ti;
+        br = V::flushedF(ar - tr);
+        bi = V::flushedF(ai - ti);
+        ar = V::flushedF(ar + tr);
+        ai = V::flushedF(ai + ti);
     }
 
     // The twiddles of a group of group()'s stages at column j, widened once
@@ -105,8 +105,8 @@ struct Butterflies {
                 for (int b = 0; b < Blocks; ++b) {
                     if (realStage) {
                         const vf tr = twiddledRe(r[b][m + distance], i[b][m + distance], ur, ui);
-                        r[b][m + distance] = r[b][m] - tr;
-                        r[b][m] = r[b][m] + tr;
+                        r[b][m + distance] = V::flushedF(r[b][m] - tr);
+                        r[b][m] = V::flushedF(r[b][m] + tr);
                     } else {
                         values(r[b][m], i[b][m], r[b][m + distance], i[b][m + distance], ur, ui);
                     }

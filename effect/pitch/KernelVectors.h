@@ -27,6 +27,8 @@
 
 #include <immintrin.h>
 
+#include "SubnormalFlush.h"
+
 namespace {
 
 // The types of one width, and what the width decides of the operations.
@@ -119,6 +121,31 @@ struct KernelVectors : VectorWidth<KW> {
         vd r;
         std::memcpy(&r, &b, sizeof r);
         return r;
+    }
+#if defined(__EMSCRIPTEN__)
+    // f, the floats v was rounded to, with the lanes the processor flushes
+    // natively made zeros of their sign (SubnormalFlush.h)
+    static vf flushNarrowed(vd v, vf f) {
+        const vi tiny = __builtin_convertvector(vabs(v) < splat(kelvorn::kFlushBelow), vi);
+        const vi bits = fbits(f) & ~(tiny & 0x7fffffff);
+        vf r;
+        std::memcpy(&r, &bits, sizeof r);
+        return r;
+    }
+#endif
+    // a float result as the processor gives it natively: a subnormal lane
+    // is a zero of its sign under emscripten (SubnormalFlush.h), the value
+    // itself elsewhere
+    static vf flushedF(vf f) {
+#if defined(__EMSCRIPTEN__)
+        const vi tiny = (fbits(f) & 0x7f800000) == 0;
+        const vi bits = fbits(f) & ~(tiny & 0x7fffffff);
+        vf r;
+        std::memcpy(&r, &bits, sizeof r);
+        return r;
+#else
+        return f;
+#endif
     }
     // k, k + 1, ... k + KW - 1, built in registers (exact: small integers)
     static vd laneIndex(std::int32_t k) { return splat(static_cast<double>(k)) + VectorWidth<KW>::kLanes; }

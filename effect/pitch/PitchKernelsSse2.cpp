@@ -29,7 +29,11 @@ struct Sse2Wide : KernelVectors<4> {
     static vd mulAdd(vd a, vd b, vd c) { return a * b + c; }
     static vd mulSub(vd a, vd b, vd c) { return a * b - c; }
     static vd widen(vf v) { return __builtin_convertvector(v, vd); }
+#if defined(__EMSCRIPTEN__)
+    static vf narrow(vd v) { return flushNarrowed(v, __builtin_convertvector(v, vf)); }
+#else
     static vf narrow(vd v) { return __builtin_convertvector(v, vf); }
+#endif
 };
 
 // The registers' own two doubles.
@@ -43,7 +47,11 @@ struct Sse2Bins : KernelVectors<2> {
         std::memcpy(&pair, &v, sizeof pair);
         return (vd)_mm_cvtps_pd(_mm_castpd_ps(_mm_set_sd(pair)));
     }
+#if defined(__EMSCRIPTEN__)
+    static vf narrow(vd v) { return flushNarrowed(v, __builtin_convertvector(v, vf)); }
+#else
     static vf narrow(vd v) { return __builtin_convertvector(v, vf); }
+#endif
     static vd atanEighths(vi index) {
         return (vd)_mm_loadh_pd(_mm_load_sd(kAtanEighths + index[0]), kAtanEighths + index[1]);
     }
