@@ -3,8 +3,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cfloat>
-#include <cmath>
 #include <cstring>
 #include <string_view>
 
@@ -27,18 +25,6 @@ constexpr std::int32_t kMaxBlock = 4096;
 
 // A text and its terminator: program names are the longest.
 using Text = std::array<char, kelvorn::kProgramNameLength + 1>;
-
-#if defined(__EMSCRIPTEN__)
-// WebAssembly keeps subnormal numbers, where the native builds run the core
-// with flush-to-zero and denormals-are-zero: a subnormal sample going in is
-// zero to every operation there, and a subnormal result coming out is zero.
-// The same at the module's edges here (the sign kept, as the processor
-// keeps it); inside the core they can still differ (docs/WEB.md).
-void flushSubnormals(float* samples, std::int32_t frames) {
-    for (std::int32_t i = 0; i < frames; ++i)
-        if (std::fabs(samples[i]) < FLT_MIN) samples[i] = std::copysign(0.0f, samples[i]);
-}
-#endif
 
 void copyInto(Text& text, std::string_view from) {
     const std::size_t n = std::min(from.size(), text.size() - 1);
@@ -71,15 +57,7 @@ KELVORN_WEB_EXPORT void kelvorn_process(KelvornWeb* instance, std::int32_t frame
     if (instance == nullptr) return;
     frames = std::clamp(frames, std::int32_t{0}, kMaxBlock);
     auto& b = instance->blocks;
-#if defined(__EMSCRIPTEN__)
-    flushSubnormals(b[0], frames);
-    flushSubnormals(b[1], frames);
-#endif
     instance->core.process(b[0], b[1], b[2], b[3], frames);
-#if defined(__EMSCRIPTEN__)
-    flushSubnormals(b[2], frames);
-    flushSubnormals(b[3], frames);
-#endif
 }
 
 KELVORN_WEB_EXPORT void kelvorn_reset(KelvornWeb* instance) {

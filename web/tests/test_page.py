@@ -297,6 +297,35 @@ class WebPageTest(unittest.TestCase):
         self.assertEqual(self.page.element('progress-text').text, '100 %')
 
 
+    def test_6_a_shifting_wall_after_a_break_keeps_the_native_bits(self):
+        # Plucks, nine seconds of silence, plucks: "3D Reverb"'s walls decay
+        # into the smallest floats in the break while wall 1 shifts pitch
+        # (W1Pitch at its end, 2x, set by the keyboard). WebAssembly keeps
+        # subnormal numbers where the native builds flush them; the core
+        # flushes them itself there (without, this render parts from the
+        # native one 10.3 s in, by up to 1.8e-5 once the plucks are back).
+        sound = fixture_frames(2 * RATE, RATE)
+        fixture = sound + bytes(8 * 9 * RATE) + sound
+        path = self.write('break.wav', wav_bytes(fixture, RATE))
+        self.page.open_file(path)
+        Select(self.page.element('program')).select_by_value('1')
+        self.page.element('param-4').send_keys(Keys.END)
+        self.assertEqual(self.page.element('text-4').text, '2.000000')
+        Select(self.page.element('tail')).select_by_value(str(TAIL_SECONDS))
+        count = self.page.renders()
+        self.page.element('render-button').click()
+        self.page.wait(lambda d: self.page.renders() > count, 'the render')
+        fmt, data = wav_samples(self.page.download())
+        padded = self.write('in.f32', fixture + bytes(8 * TAIL_SECONDS * RATE))
+        out = os.path.join(self.work.name, 'out.f32')
+        subprocess.run([REFERENCE, 'render', '1', '512', padded, out, '4=1'], check=True,
+                       env=dict(os.environ, KELVORN_SIMD='sse2'))
+        with open(out, 'rb') as f:
+            native = f.read()
+        self.assertEqual(len(data), len(native))
+        self.assertTrue(data == native, first_difference(data, native))
+
+
 def want_text(reference, program, index, units):
     """The text of parameter index at value 1 in the reference's terms."""
     # InMix at 1 shows what program 0 ("Default", InMix 1.0) shows
