@@ -9,7 +9,7 @@
 // timing every call, and reports as shares of a call's real-time budget at
 // 48 kHz (128 / 48000 s): the CPU time per call (the process's, over all
 // calls: what a busy machine's other programs do not inflate), and the
-// wall-clock median, 99th percentile and largest (which they do).
+// wall-clock median, 75th and 99th percentiles and largest (which they do).
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -79,5 +79,8 @@ const share = (us) => `${us.toFixed(1)} us = ${((100 * us) / budgetUs).toFixed(1
 console.log(`worklet, program ${program} "${settings.programName(program)}", ${calls} calls of ${quantum} frames` +
             ` (${seconds} s at ${rate} Hz); budget per call ${budgetUs.toFixed(0)} us`);
 console.log(`  CPU time per call ${share(cpuPerCall)}`);
+// (the pitch stage computes a frame every 256 frames, in every other call:
+// the 75th percentile is a typical call with a frame)
 console.log(`  wall clock: median ${share(times[Math.floor(calls / 2)])},` +
+            ` 75th percentile ${share(times[Math.floor(calls * 0.75)])},` +
             ` 99th percentile ${share(times[Math.floor(calls * 0.99)])}, largest ${share(times[calls - 1])}`);
