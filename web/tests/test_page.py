@@ -326,6 +326,43 @@ class WebPageTest(unittest.TestCase):
         self.assertTrue(data == native, first_difference(data, native))
 
 
+    def test_7_a_mono_file_at_its_own_rate(self):
+        # Mono at 22050 Hz: decoded at its own rate, the same sound into
+        # both inputs, the delays shown in ms at that rate.
+        rate = 22050
+        stereo = fixture_frames(rate, rate)
+        mono = b''.join(stereo[i:i + 4] for i in range(0, len(stereo), 8))
+        self.page.open_file(self.write('mono.wav', wav_bytes(mono, rate, channels=1)))
+        self.assertIn('mono, 22050 Hz', self.page.element('source-info').text)
+        fmt, data = wav_samples(self.page.render(4))
+        self.assertEqual(fmt[:3], (3, 2, rate))
+        both = b''.join(mono[i:i + 4] * 2 for i in range(0, len(mono), 4))
+        padded = self.write('in.f32', both + bytes(8 * TAIL_SECONDS * rate))
+        out = os.path.join(self.work.name, 'out.f32')
+        subprocess.run([REFERENCE, 'render', '4', '777', padded, out], check=True)
+        with open(out, 'rb') as f:
+            native = f.read()
+        self.assertTrue(data == native, first_difference(data, native))
+        texts = json.loads(subprocess.run([REFERENCE, 'texts', str(rate)], check=True,
+                                          capture_output=True, text=True).stdout)
+        self.assertEqual(self.page.element('text-2').text, texts['programs'][4]['texts'][2] + ' ms')
+
+    def test_8_play_stop_and_the_ab_switch(self):
+        play = self.page.element('play')
+        play.click()
+        self.page.wait(lambda d: play.get_attribute('aria-pressed') == 'true', 'playing')
+        self.assertEqual(play.text, 'Stop')
+        self.page.element('ab-dry').click()
+        Select(self.page.element('program')).select_by_value('2')
+        self.page.element('param-1').send_keys(Keys.PAGE_UP)
+        time.sleep(0.5)
+        play.click()
+        self.page.wait(lambda d: play.get_attribute('aria-pressed') == 'false', 'stopped')
+        self.page.element('ab-effect').click()
+        self.assertEqual(self.page.message(), '')
+        self.assertEqual(self.page.console_errors(), [])
+
+
 def want_text(reference, program, index, units):
     """The text of parameter index at value 1 in the reference's terms."""
     # InMix at 1 shows what program 0 ("Default", InMix 1.0) shows
