@@ -161,8 +161,9 @@ EOF
   vstWindow=$(timeout 30 xdotool search --sync --onlyvisible --name "^VST: $kName " | head -n 1 || true)
   if [ -z "$lv2Window" ] || [ -z "$vstWindow" ]; then
     echo "Ardour opened no editor window for the LV2 plug-in ('$lv2Window') or the VST module ('$vstWindow');" \
-      "what the screen showed is in $root/ardour-failed.png" >&2
-    import -window root "$root/ardour-failed.png"
+      "what the screen showed is in out/ardour-failed.png" >&2
+    mkdir -p out
+    import -window root out/ardour-failed.png
     tail -n 20 "$aw/ardour.log" >&2
     exit 1
   fi
