@@ -21,7 +21,12 @@ const page = {
   controls: [],       // {input, output, label, isSwitch}
 };
 
-function sampleRate() { return page.buffer ? page.buffer.sampleRate : 44100; }
+// The rate the delays' milliseconds are shown at: the microphone's while it
+// plays, else the sound's.
+function sampleRate() {
+  if (page.player && page.player.stream) return page.player.context.sampleRate;
+  return page.buffer ? page.buffer.sampleRate : 44100;
+}
 
 function showMessage(text) {
   const message = $('message');
@@ -197,6 +202,7 @@ async function toggleMicrophone() {
   if (page.player.stream) {
     await page.player.stop();
     setPlaying(false, true);
+    showTexts();
     return;
   }
   if (!navigator.mediaDevices || !navigator.mediaDevices.getUserMedia) {
@@ -207,6 +213,7 @@ async function toggleMicrophone() {
     await page.player.playMicrophone(page.effect.program, values(), dry());
     showMessage('');
     setPlaying(true, true);
+    showTexts();
   } catch (error) {
     await page.player.stop();
     setPlaying(false, true);

@@ -98,7 +98,9 @@ class Page:
         options = webdriver.ChromeOptions()
         options.binary_location = '/usr/bin/chromium'
         for argument in ('--headless=new', '--no-sandbox', '--disable-gpu', '--disable-dev-shm-usage',
-                         '--autoplay-policy=no-user-gesture-required', '--window-size=1200,1600'):
+                         '--autoplay-policy=no-user-gesture-required', '--window-size=1200,1600',
+                         # a microphone that plays a tone, granted without asking
+                         '--use-fake-device-for-media-stream', '--use-fake-ui-for-media-stream'):
             options.add_argument(argument)
         options.set_capability('goog:loggingPrefs', {'browser': 'ALL'})
         self.driver = webdriver.Chrome(service=Service('/usr/bin/chromedriver'), options=options)
@@ -347,7 +349,7 @@ class WebPageTest(unittest.TestCase):
                                           capture_output=True, text=True).stdout)
         self.assertEqual(self.page.element('text-2').text, texts['programs'][4]['texts'][2] + ' ms')
 
-    def test_8_play_stop_and_the_ab_switch(self):
+    def test_8_play_stop_the_ab_switch_and_the_microphone(self):
         play = self.page.element('play')
         play.click()
         self.page.wait(lambda d: play.get_attribute('aria-pressed') == 'true', 'playing')
@@ -359,6 +361,12 @@ class WebPageTest(unittest.TestCase):
         play.click()
         self.page.wait(lambda d: play.get_attribute('aria-pressed') == 'false', 'stopped')
         self.page.element('ab-effect').click()
+        microphone = self.page.element('microphone')
+        microphone.click()
+        self.page.wait(lambda d: microphone.get_attribute('aria-pressed') == 'true', 'the microphone')
+        self.assertEqual(play.get_attribute('aria-pressed'), 'false')
+        microphone.click()
+        self.page.wait(lambda d: microphone.get_attribute('aria-pressed') == 'false', 'the microphone to stop')
         self.assertEqual(self.page.message(), '')
         self.assertEqual(self.page.console_errors(), [])
 
