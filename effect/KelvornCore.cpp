@@ -200,9 +200,9 @@ void KelvornCore::processPiece(const float* inLeft, const float* inRight, float*
     const float* const w2r = wall2Right.get();
     for (std::int32_t i = 0; i < frames; ++i) {
         outLeft[i] = narrowFlushed(static_cast<double>(flushed(inLeft[i])) * dryGain(live(kInMix)) +
-                                        static_cast<double>(w1l[i]));
+                                   static_cast<double>(w1l[i]));
         outRight[i] = narrowFlushed(static_cast<double>(flushed(inRight[i])) * dryGain(live(kInMix)) +
-                                         static_cast<double>(w1r[i]));
+                                    static_cast<double>(w1r[i]));
         if (wall2On) {
             outLeft[i] = narrowFlushed(static_cast<double>(w2l[i]) + static_cast<double>(outLeft[i]));
             outRight[i] = narrowFlushed(static_cast<double>(w2r[i]) + static_cast<double>(outRight[i]));
