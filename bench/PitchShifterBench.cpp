@@ -4,7 +4,16 @@
 // 8192), the realtime factor (seconds of 44.1 kHz audio per CPU second),
 // and at the end the ratios per stream and per kernel level: of the medians
 // and of the minimums of the repetitions (the smallest is the least
-// disturbed by a shared, noisy machine). The "min" aggregate is the
+// disturbed by a shared, noisy machine).
+//
+// Beside the stage alone, the whole VST module at each level (the level set
+// through KELVORN_SIMD when the instance is made, as a user would):
+// Module/<level>/walking-up is the program "Walking Up" (one pitch stage, at
+// 1.4x), Module/<level>/two-stages the same with wall 1 shifting by 1.4x too;
+// stereo noise in blocks of 512 frames, the same blocks of time as the
+// stage's. The ratios at the end put each against the reference stage on
+// noise, and two stages against one; a module's realtime factor is the
+// number of its instances one core runs in real time. The "min" aggregate is the
 // smallest value of each column: the fastest repetition's time and
 // us_per_frame, but the slowest one's items_per_second and realtime.
 //
@@ -21,6 +30,7 @@
 #include "CpuFeatures.h"
 #include "LevelBenchmarks.h"
 #include "PitchShifter.h"
+#include "QOVKelvorn.h"
 #include "ReferencePitchShifter.h"
 
 #include <benchmark/benchmark.h>
@@ -88,6 +98,55 @@ void BM_Production(benchmark::State& state, SimdLevel level, bool tones) {
     runStage(state, *shifter, tones);
 }
 
+// The VST module as a host runs it, its pitch stages at the level that
+// KELVORN_SIMD names when the instance is made.
+VstIntPtr host(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float) {
+    return opcode == audioMasterVersion ? 2400 : 0;
+}
+
+const char* simdVariableValue(SimdLevel level) {
+    switch (level) {
+    case SimdLevel::Sse2: return "sse2";
+    case SimdLevel::Avx2: return "avx2";
+    case SimdLevel::Avx512: return "avx512";
+    }
+    return "";
+}
+
+constexpr VstInt32 kWalkingUp = 2;
+constexpr VstInt32 kWall1Pitch = 4;
+constexpr float kPitch14 = 0.6f;  // the pitch value of a factor of 1.4
+
+void BM_Module(benchmark::State& state, SimdLevel level, bool twoStages) {
+    setenv("KELVORN_SIMD", simdVariableValue(level), 1);
+    AEffect* effect = createEffectInstance(host)->getAeffect();
+    unsetenv("KELVORN_SIMD");
+    effect->dispatcher(effect, effSetProgram, 0, kWalkingUp, nullptr, 0.0f);
+    if (twoStages) effect->setParameter(effect, kWall1Pitch, kPitch14);
+    const auto left = signal(false);
+    std::vector<float> right(left.rbegin(), left.rend());
+    std::vector<float> inL(kBlock), inR(kBlock), outL(kBlock), outR(kBlock);
+    float* in[2] = {inL.data(), inR.data()};
+    float* out[2] = {outL.data(), outR.data()};
+    std::size_t at = 0;
+    const auto block = [&] {
+        std::memcpy(inL.data(), left.data() + at, sizeof(float) * kBlock);
+        std::memcpy(inR.data(), right.data() + at, sizeof(float) * kBlock);
+        effect->processReplacing(effect, in, out, kBlock);
+        at = (at + kBlock) % (left.size() - kBlock);
+    };
+    // two seconds: the delay lines full, the stages past their first frames
+    for (int i = 0; i < 88200 / kBlock + 1; ++i) block();
+    for (auto _ : state) {
+        block();
+        benchmark::DoNotOptimize(outL.data());
+        benchmark::DoNotOptimize(outR.data());
+    }
+    state.counters["realtime"] = benchmark::Counter(static_cast<double>(state.iterations()) * kBlock / kRate,
+                                                    benchmark::Counter::kIsRate);
+    effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f);
+}
+
 // Keeps the median and the minimum CPU time of every benchmark and prints
 // the ratios of the reference to each production run of the same stream at
 // the end.
@@ -105,7 +164,8 @@ public:
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
-        std::printf("\nRatio reference / production (CPU time per frame):\n");
+        std::printf("\nRatio reference / production (CPU time per frame; Module: per block of time, against the\n"
+                    "reference on noise):\n");
         std::printf("  %-28s %7s %7s\n", "", "median", "min");
         for (const char* stream : {"noise", "tones"}) {
             const auto reference = timesOf.find(std::string("Reference/") + stream);
@@ -117,6 +177,24 @@ public:
                                 reference->second.minimum / times.minimum);
                 }
             }
+        }
+        const auto reference = timesOf.find("Reference/noise");
+        if (reference != timesOf.end()) {
+            for (const auto& [name, times] : timesOf) {
+                if (name.rfind("Module/", 0) == 0 && times.median > 0 && times.minimum > 0) {
+                    std::printf("  %-28s %6.2fx %6.2fx\n", name.c_str(), reference->second.median / times.median,
+                                reference->second.minimum / times.minimum);
+                }
+            }
+        }
+        std::printf("\nRatio two stages / one stage (CPU time of the module):\n");
+        for (const auto& [name, times] : timesOf) {
+            const std::string::size_type at = name.rfind("/two-stages");
+            if (name.rfind("Module/", 0) != 0 || at == std::string::npos) continue;
+            const auto one = timesOf.find(name.substr(0, at) + "/walking-up");
+            if (one == timesOf.end() || one->second.median <= 0 || one->second.minimum <= 0) continue;
+            std::printf("  %-28s %6.2fx %6.2fx\n", name.substr(0, at).c_str(), times.median / one->second.median,
+                        times.minimum / one->second.minimum);
         }
     }
 
@@ -137,6 +215,10 @@ int main(int argc, char** argv) {
             ->Unit(benchmark::kMicrosecond);
         registerPerLevel("Production/", "/" + stream, benchmark::kMicrosecond,
                          [tones](benchmark::State& state, SimdLevel level) { BM_Production(state, level, tones); });
+    }
+    for (bool twoStages : {false, true}) {
+        registerPerLevel("Module/", twoStages ? "/two-stages" : "/walking-up", benchmark::kMicrosecond,
+                         [twoStages](benchmark::State& state, SimdLevel level) { BM_Module(state, level, twoStages); });
     }
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
