@@ -52,8 +52,16 @@ constexpr std::int32_t kStep = kFrame / 32;
 constexpr float kRate = 44100.0f;
 constexpr std::int32_t kBlock = 512;  // a typical host block: two frames per call
 
-std::vector<float> signal(bool tones) {
+// The streams: noise, two tones, and silence (every bin an exact zero, which
+// the kernels hand to the exact per-bin routines: the stage's worst case).
+enum class Stream { Noise, Tones, Silence };
+constexpr Stream kStreams[] = {Stream::Noise, Stream::Tones, Stream::Silence};
+constexpr const char* kStreamNames[] = {"noise", "tones", "silence"};
+
+std::vector<float> signal(Stream stream) {
+    const bool tones = stream == Stream::Tones;
     std::vector<float> samples(kRate * 4);
+    if (stream == Stream::Silence) return samples;
     std::mt19937 random(7);
     for (std::size_t i = 0; i < samples.size(); ++i) {
         samples[i] = tones ? static_cast<float>(0.3 * std::sin(6.283185307179586 * 440.0 * i / kRate) +
@@ -64,8 +72,8 @@ std::vector<float> signal(bool tones) {
 }
 
 template <typename Shifter>
-void runStage(benchmark::State& state, Shifter& shifter, bool tones) {
-    const auto input = signal(tones);
+void runStage(benchmark::State& state, Shifter& shifter, Stream stream) {
+    const auto input = signal(stream);
     std::vector<float> block(kBlock);
     std::size_t at = 0;
     // warm the state up past the first frames
@@ -88,14 +96,14 @@ void runStage(benchmark::State& state, Shifter& shifter, bool tones) {
                                                     benchmark::Counter::kIsRate);
 }
 
-void BM_Reference(benchmark::State& state, bool tones) {
+void BM_Reference(benchmark::State& state, Stream stream) {
     auto shifter = std::make_unique<ReferencePitchShifter>();
-    runStage(state, *shifter, tones);
+    runStage(state, *shifter, stream);
 }
 
-void BM_Production(benchmark::State& state, SimdLevel level, bool tones) {
+void BM_Production(benchmark::State& state, SimdLevel level, Stream stream) {
     auto shifter = std::make_unique<PitchShifter>(level);
-    runStage(state, *shifter, tones);
+    runStage(state, *shifter, stream);
 }
 
 // The VST module as a host runs it, its pitch stages at the level that
@@ -123,7 +131,7 @@ void BM_Module(benchmark::State& state, SimdLevel level, bool twoStages) {
     unsetenv("KELVORN_SIMD");
     effect->dispatcher(effect, effSetProgram, 0, kWalkingUp, nullptr, 0.0f);
     if (twoStages) effect->setParameter(effect, kWall1Pitch, kPitch14);
-    const auto left = signal(false);
+    const auto left = signal(Stream::Noise);
     std::vector<float> right(left.rbegin(), left.rend());
     std::vector<float> inL(kBlock), inR(kBlock), outL(kBlock), outR(kBlock);
     float* in[2] = {inL.data(), inR.data()};
@@ -167,7 +175,7 @@ public:
         std::printf("\nRatio reference / production (CPU time per frame; Module: per block of time, against the\n"
                     "reference on noise):\n");
         std::printf("  %-28s %7s %7s\n", "", "median", "min");
-        for (const char* stream : {"noise", "tones"}) {
+        for (const char* stream : kStreamNames) {
             const auto reference = timesOf.find(std::string("Reference/") + stream);
             if (reference == timesOf.end()) continue;
             for (const auto& [name, times] : timesOf) {
@@ -209,12 +217,12 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
-    for (bool tones : {false, true}) {
-        const std::string stream = tones ? "tones" : "noise";
-        withMinimum(benchmark::RegisterBenchmark(("Reference/" + stream).c_str(), BM_Reference, tones))
+    for (Stream s : kStreams) {
+        const std::string stream = kStreamNames[static_cast<int>(s)];
+        withMinimum(benchmark::RegisterBenchmark(("Reference/" + stream).c_str(), BM_Reference, s))
             ->Unit(benchmark::kMicrosecond);
         registerPerLevel("Production/", "/" + stream, benchmark::kMicrosecond,
-                         [tones](benchmark::State& state, SimdLevel level) { BM_Production(state, level, tones); });
+                         [s](benchmark::State& state, SimdLevel level) { BM_Production(state, level, s); });
     }
     for (bool twoStages : {false, true}) {
         registerPerLevel("Module/", twoStages ? "/two-stages" : "/walking-up", benchmark::kMicrosecond,
