@@ -12,6 +12,7 @@
 #include "SpectralWork.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -42,6 +43,31 @@ bool analyse(const SpectralWork& w) {
     const auto usable = [](vd x, vd y) -> vl {
         return (x != 0.0) & (y != 0.0) & (V::vabs(x) < 1e300) & (V::vabs(y) < 1e300);
     };
+    // finite values of which one or both are zeros (signed): their atan2 is
+    // exact, a signed 0, pi/2 or pi (docs/PITCH-KERNELS.md, "Phases on an
+    // axis"); silence makes every bin one of them
+    const auto onAxis = [](vd x, vd y) -> vl {
+        return ((x == 0.0) | (y == 0.0)) & (V::vabs(x) < 1e300) & (V::vabs(y) < 1e300);
+    };
+    const auto axisPhase = [](vd x, vd y) -> vd {
+        const vl signBit = ~(vl{} + 0x7fffffffffffffffLL);
+        vl xb, yb, one;
+        const vd oneD = V::splat(1.0);
+        std::memcpy(&xb, &x, sizeof xb);
+        std::memcpy(&yb, &y, sizeof yb);
+        std::memcpy(&one, &oneD, sizeof one);
+        // x's sign as +1 or -1 (a -0 counts as negative), by bits: no 64-bit compare in SSE2
+        const vl xSignBits = one | (xb & signBit);
+        vd xSign;
+        std::memcpy(&xSign, &xSignBits, sizeof xSign);
+        const vd size = y == 0.0 ? (xSign < 0.0 ? V::splat(kPi) : V::splat(0.0)) : V::splat(kHalfPi);
+        vl bits;
+        std::memcpy(&bits, &size, sizeof bits);
+        bits |= yb & signBit;
+        vd phase;
+        std::memcpy(&phase, &bits, sizeof phase);
+        return phase;
+    };
     for (std::int32_t k = 0; k < grouped; k += KW) {
         const vd x = V::widen(V::loadf(w.re + k));
         const vd y = V::widen(V::loadf(w.im + k));
@@ -58,14 +84,16 @@ bool analyse(const SpectralWork& w) {
         const vl use = usable(x, y);
         const vd phase =
             A::finish({V::loadd(phases + k), V::loadd(reduced + k)}, use ? y : V::splat(1.0), use ? x : V::splat(1.0));
-        V::stored(phases + k, use ? phase - kApproxBound : V::splat(__builtin_nan("")));
+        const vd other = onAxis(x, y) ? axisPhase(x, y) : V::splat(__builtin_nan(""));
+        V::stored(phases + k, use ? phase - kApproxBound : other);
     }
     for (std::int32_t k = 0; k < grouped; k += KW) {
         const vf previousF = V::loadf(w.previousPhase + k);
         const vd kd = V::laneIndex(k);
+        const vl exact = onAxis(V::widen(V::loadf(w.re + k)), V::widen(V::loadf(w.im + k)));
         const typename PhaseChain<V>::Result c = PhaseChain<V>::compute(
             V::loadd(phases + k), V::widen(previousF), kd * w.expected, kd * w.binWidth, frequencyScale,
-            frequencyMargin);
+            frequencyMargin, exact);
         V::storef(w.previousPhase + k, c.previous);
         V::storef(w.analysisFrequency + k, c.frequency);
         if (V::allSet(c.decided)) continue;
