@@ -84,16 +84,29 @@ bool analyse(const SpectralWork& w) {
         const vl use = usable(x, y);
         const vd phase =
             A::finish({V::loadd(phases + k), V::loadd(reduced + k)}, use ? y : V::splat(1.0), use ? x : V::splat(1.0));
-        const vd other = onAxis(x, y) ? axisPhase(x, y) : V::splat(__builtin_nan(""));
-        V::stored(phases + k, use ? phase - kApproxBound : other);
+        vd stored = use ? phase - kApproxBound : V::splat(__builtin_nan(""));
+        // (ordinary signals have every lane usable, a phase that is no NaN:
+        // the axes cost them one test)
+        const vf storedF = V::narrow(stored);
+        if (!V::allSet(storedF == storedF)) stored = use ? stored : onAxis(x, y) ? axisPhase(x, y) : stored;
+        V::stored(phases + k, stored);
     }
     for (std::int32_t k = 0; k < grouped; k += KW) {
         const vf previousF = V::loadf(w.previousPhase + k);
         const vd kd = V::laneIndex(k);
+        const vd phaseLow = V::loadd(phases + k);
+        const typename PhaseChain<V>::Result first = PhaseChain<V>::compute(
+            phaseLow, V::widen(previousF), kd * w.expected, kd * w.binWidth, frequencyScale, frequencyMargin);
+        if (V::allSet(first.decided)) {
+            V::storef(w.previousPhase + k, first.previous);
+            V::storef(w.analysisFrequency + k, first.frequency);
+            continue;
+        }
+        // again with the phases on an axis taken as they are (their previous
+        // phase is undecided above); the other lanes come out the same
         const vl exact = onAxis(V::widen(V::loadf(w.re + k)), V::widen(V::loadf(w.im + k)));
         const typename PhaseChain<V>::Result c = PhaseChain<V>::compute(
-            V::loadd(phases + k), V::widen(previousF), kd * w.expected, kd * w.binWidth, frequencyScale,
-            frequencyMargin, exact);
+            phaseLow, V::widen(previousF), kd * w.expected, kd * w.binWidth, frequencyScale, frequencyMargin, exact);
         V::storef(w.previousPhase + k, c.previous);
         V::storef(w.analysisFrequency + k, c.frequency);
         if (V::allSet(c.decided)) continue;
