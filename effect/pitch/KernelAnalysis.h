@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 namespace {
 
@@ -68,29 +69,38 @@ bool analyse(const SpectralWork& w) {
         std::memcpy(&phase, &bits, sizeof phase);
         return phase;
     };
+    vl unusable = {};  // lanes of any group with a bin not usable
     for (std::int32_t k = 0; k < grouped; k += KW) {
         const vd x = V::widen(V::loadf(w.re + k));
         const vd y = V::widen(V::loadf(w.im + k));
         // exact products, one rounded sum: fused or not alike
         V::storef(w.analysisMagnitude + k, V::narrow(2.0 * V::vsqrt(V::mulAdd(x, x, y * y))));
         const vl use = usable(x, y);
+        if (k != 0) unusable |= ~use;  // bin 0 of a real input always lies on an axis
         const typename A::Reduction a = A::reduce(use ? y : V::splat(1.0), use ? x : V::splat(1.0));
         V::stored(phases + k, a.table);
         V::stored(reduced + k, a.u);
     }
-    for (std::int32_t k = 0; k < grouped; k += KW) {
-        const vd x = V::widen(V::loadf(w.re + k));
-        const vd y = V::widen(V::loadf(w.im + k));
-        const vl use = usable(x, y);
-        const vd phase =
-            A::finish({V::loadd(phases + k), V::loadd(reduced + k)}, use ? y : V::splat(1.0), use ? x : V::splat(1.0));
-        vd stored = use ? phase - kApproxBound : V::splat(__builtin_nan(""));
-        // (ordinary signals have every lane usable, a phase that is no NaN:
-        // the axes cost them one test)
-        const vf storedF = V::narrow(stored);
-        if (!V::allSet(storedF == storedF)) stored = use ? stored : onAxis(x, y) ? axisPhase(x, y) : stored;
-        V::stored(phases + k, stored);
-    }
+    std::int64_t anyUnusable = 0;
+    for (int l = 0; l < KW; ++l) anyUnusable |= unusable[l];
+    // (ordinary signals have no unusable bin in the frame beyond the first
+    // group: the axes cost them one test per group above)
+    const auto finishPhases = [&](std::int32_t begin, std::int32_t end, auto withAxes) {
+        for (std::int32_t k = begin; k < end; k += KW) {
+            const vd x = V::widen(V::loadf(w.re + k));
+            const vd y = V::widen(V::loadf(w.im + k));
+            const vl use = usable(x, y);
+            const vd phase = A::finish({V::loadd(phases + k), V::loadd(reduced + k)}, use ? y : V::splat(1.0),
+                                       use ? x : V::splat(1.0));
+            vd stored = use ? phase - kApproxBound : V::splat(__builtin_nan(""));
+            if (withAxes) stored = use ? stored : onAxis(x, y) ? axisPhase(x, y) : stored;
+            V::stored(phases + k, stored);
+        }
+    };
+    const std::int32_t first = grouped < KW ? grouped : KW;
+    finishPhases(0, first, std::true_type{});
+    if (anyUnusable != 0) finishPhases(first, grouped, std::true_type{});
+    else finishPhases(first, grouped, std::false_type{});
     for (std::int32_t k = 0; k < grouped; k += KW) {
         const vf previousF = V::loadf(w.previousPhase + k);
         const vd kd = V::laneIndex(k);
