@@ -69,20 +69,27 @@ bool analyse(const SpectralWork& w) {
         std::memcpy(&phase, &bits, sizeof phase);
         return phase;
     };
-    vl unusable = {};  // lanes of any group with a bin not usable
-    for (std::int32_t k = 0; k < grouped; k += KW) {
-        const vd x = V::widen(V::loadf(w.re + k));
-        const vd y = V::widen(V::loadf(w.im + k));
-        // exact products, one rounded sum: fused or not alike
-        V::storef(w.analysisMagnitude + k, V::narrow(2.0 * V::vsqrt(V::mulAdd(x, x, y * y))));
-        const vl use = usable(x, y);
-        if (k != 0) unusable |= ~use;  // bin 0 of a real input always lies on an axis
-        const typename A::Reduction a = A::reduce(use ? y : V::splat(1.0), use ? x : V::splat(1.0));
-        V::stored(phases + k, a.table);
-        V::stored(reduced + k, a.u);
-    }
-    std::int64_t anyUnusable = 0;
-    for (int l = 0; l < KW; ++l) anyUnusable |= unusable[l];
+    // 1.0 in the lanes where a group after the first had a bin not usable
+    // (bin 0 of a real input always lies on an axis)
+    vd unusable = {};
+    const auto reducePhases = [&](std::int32_t begin, std::int32_t end, auto track) {
+        for (std::int32_t k = begin; k < end; k += KW) {
+            const vd x = V::widen(V::loadf(w.re + k));
+            const vd y = V::widen(V::loadf(w.im + k));
+            // exact products, one rounded sum: fused or not alike
+            V::storef(w.analysisMagnitude + k, V::narrow(2.0 * V::vsqrt(V::mulAdd(x, x, y * y))));
+            const vl use = usable(x, y);
+            if (track) unusable = use ? unusable : V::splat(1.0);
+            const typename A::Reduction a = A::reduce(use ? y : V::splat(1.0), use ? x : V::splat(1.0));
+            V::stored(phases + k, a.table);
+            V::stored(reduced + k, a.u);
+        }
+    };
+    const std::int32_t first = grouped < KW ? grouped : KW;
+    reducePhases(0, first, std::false_type{});
+    reducePhases(first, grouped, std::true_type{});
+    bool anyUnusable = false;
+    for (int l = 0; l < KW; ++l) anyUnusable = anyUnusable || unusable[l] != 0.0;
     // (ordinary signals have no unusable bin in the frame beyond the first
     // group: the axes cost them one test per group above)
     const auto finishPhases = [&](std::int32_t begin, std::int32_t end, auto withAxes) {
@@ -97,9 +104,8 @@ bool analyse(const SpectralWork& w) {
             V::stored(phases + k, stored);
         }
     };
-    const std::int32_t first = grouped < KW ? grouped : KW;
     finishPhases(0, first, std::true_type{});
-    if (anyUnusable != 0) finishPhases(first, grouped, std::true_type{});
+    if (anyUnusable) finishPhases(first, grouped, std::true_type{});
     else finishPhases(first, grouped, std::false_type{});
     for (std::int32_t k = 0; k < grouped; k += KW) {
         const vf previousF = V::loadf(w.previousPhase + k);
