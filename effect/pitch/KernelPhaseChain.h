@@ -40,9 +40,12 @@ struct PhaseChain {
 
     // frequencyScale is splat(kSixteenOverPi * binWidth) and frequencyMargin
     // splat(kFrequencyMargin * binWidth), made once by the caller for all
-    // groups
+    // groups. In the lanes of exactPhase, phaseLow is the phase itself
+    // (docs/PITCH-KERNELS.md, "Phases on an axis"): its float is the
+    // previous phase as it is, and the margins around the other results hold
+    // a fortiori.
     static Result compute(vd phaseLow, vd previous, vd kExpected, vd kBinWidth, vd frequencyScale,
-                          vd frequencyMargin) {
+                          vd frequencyMargin, vl exactPhase = vl{}) {
         Result c;
         c.previous = V::narrow(phaseLow);
         vd d = phaseLow - previous;
@@ -65,7 +68,7 @@ struct PhaseChain {
         const vd frequency = V::mulAdd(d, frequencyScale, kBinWidth);
         c.frequency = V::narrow(frequency - frequencyMargin);
         c.decided = finiteLanes & (q == qHigh) &
-                    (V::fbits(c.previous) == V::fbits(V::narrow(phaseLow + kPreviousMargin))) &
+                    (V::fbits(c.previous) == V::fbits(V::narrow(exactPhase ? phaseLow : phaseLow + kPreviousMargin))) &
                     (V::fbits(c.frequency) == V::fbits(V::narrow(frequency + frequencyMargin)));
         return c;
     }

@@ -5,13 +5,18 @@
 // against the standard library, on random and on awkward arguments; and the
 // analysis's phase chain keeps only what every phase inside the bound gives.
 #include "CpuFeatures.h"
+#include "PitchFrameBuffers.h"
 #include "PitchKernels.h"
 #include "PhaseWrap.h"
 #include "PitchSignals.h"
+#include "SpectralBins.h"
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -176,6 +181,43 @@ TEST(PitchApproximations, PhaseChainKeepsOnlyWhatTheWholeBoundGives) {
             EXPECT_EQ(wrong, 0u);
             // not so careful that it decides nothing: random bins almost all stay
             EXPECT_GT(randomDecided, randomCases * 999 / 1000);
+        }
+    }
+}
+
+// Bins on an axis (one or both parts a signed zero) take the exact atan2 in
+// the kernels instead of the per-bin routine: every level must give that
+// routine's bits for each of them, next to ordinary bins, after previous
+// phases of every kind.
+TEST(PitchApproximations, AnalysisOfBinsOnAnAxisGivesTheExactBits) {
+    constexpr std::int32_t n = 8192;
+    const float parts[] = {0.0f, -0.0f, 1.0f, -1.0f, 3.5e-3f, -2.75e-5f, 1e-40f, -123.0f};
+    const float previous[] = {0.0f, -0.0f, 3.14159274f, -3.14159274f, 1.57079637f, -0.5f, 2.0f, 1e-30f};
+    for (SimdLevel level : levels()) {
+        const PitchKernels kernels = pitchKernelsFor(level);
+        auto lanes = std::make_unique<PitchFrameBuffers>();
+        auto bins = std::make_unique<PitchFrameBuffers>();
+        for (PitchFrameBuffers* b : {lanes.get(), bins.get()}) {
+            b->clear();
+            b->tables.prepare(n, kernels.rows);
+            for (std::int32_t k = 0; k <= n / 2; ++k) {
+                // every pair of parts, with every previous phase, over the bins
+                b->spectrumRe[k] = parts[k % 8];
+                b->spectrumIm[k] = parts[(k / 8) % 8];
+                b->previousPhase[k] = previous[(k / 64) % 8];
+            }
+        }
+        const SpectralWork lanesWork = lanes->work(kernels.rows, 1.4f, 44100.0f);
+        const SpectralWork binsWork = bins->work(kernels.rows, 1.4f, 44100.0f);
+        EXPECT_TRUE(kernels.analyse(lanesWork));
+        for (std::int32_t k = 0; k <= n / 2; ++k) EXPECT_TRUE(analyseBin(binsWork, k, bins->previousPhase[k]));
+        const auto bits = [](float v) { return std::bit_cast<std::uint32_t>(v); };
+        for (std::int32_t k = 0; k <= n / 2; ++k) {
+            ASSERT_EQ(bits(lanes->previousPhase[k]), bits(bins->previousPhase[k])) << simdLevelName(level) << " bin " << k;
+            ASSERT_EQ(bits(lanes->analysisMagnitude[k]), bits(bins->analysisMagnitude[k]))
+                << simdLevelName(level) << " bin " << k;
+            ASSERT_EQ(bits(lanes->analysisFrequency[k]), bits(bins->analysisFrequency[k]))
+                << simdLevelName(level) << " bin " << k;
         }
     }
 }

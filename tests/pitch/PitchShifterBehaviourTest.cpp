@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <memory>
 
@@ -201,6 +203,47 @@ TEST(PitchShifterBuildingBlocks, BinRemappingCases) {
     EXPECT_EQ(outMagnitude[3], magnitude[2]);
     EXPECT_EQ(outMagnitude[2], 0.0f);
     EXPECT_EQ(outMagnitude[5], 0.0f);
+}
+
+namespace {
+
+// The remap as first written: every synthesis bin zeroed, then each analysed
+// bin added onto its target.
+void remapLiterally(float factor, std::int32_t half, const float* magnitude, const float* frequency,
+                    float* outMagnitude, float* outFrequency) {
+    for (std::int32_t k = 0; k <= half; ++k) outMagnitude[k] = outFrequency[k] = 0.0f;
+    for (std::int32_t k = 0; k <= half; ++k) {
+        const std::int32_t index = static_cast<std::int32_t>(static_cast<double>(k) * factor);
+        if (index > half) break;
+        outMagnitude[index] = outMagnitude[index] + magnitude[k];
+        outFrequency[index] = static_cast<float>(frequency[k] * static_cast<double>(factor));
+    }
+}
+
+}  // namespace
+
+TEST(PitchShifterBuildingBlocks, BinRemappingGivesTheLiteralBits) {
+    // signed zeros, a NaN, infinities and ordinary values among the inputs;
+    // the outputs start as garbage, so a bin left unwritten shows
+    const float specials[] = {-0.0f, 0.0f, std::nanf(""), -INFINITY, INFINITY, 1e-40f, 3.5f, -2.25f};
+    for (std::int32_t half : {16, 4096}) {
+        std::vector<float> magnitude(half + 1), frequency(half + 1);
+        for (std::int32_t k = 0; k <= half; ++k) {
+            magnitude[k] = specials[k % 8];
+            frequency[k] = specials[(k * 3 + 1) % 8] * static_cast<float>(k);
+        }
+        for (float factor : {0.5f, 0.7f, 0.99999994f, 1.0f, 1.0000001f, 1.4f, 1.5f, 1.9999999f, 2.0f, 2.0000002f, 3.7f}) {
+            std::vector<float> expectMagnitude(half + 1), expectFrequency(half + 1);
+            remapLiterally(factor, half, magnitude.data(), frequency.data(), expectMagnitude.data(),
+                           expectFrequency.data());
+            std::vector<float> gotMagnitude(half + 1, 7.0f), gotFrequency(half + 1, -7.0f);
+            remapBins(factor, half, magnitude.data(), frequency.data(), gotMagnitude.data(), gotFrequency.data());
+            for (std::int32_t k = 0; k <= half; ++k) {
+                ASSERT_EQ(std::bit_cast<std::uint32_t>(gotMagnitude[k]), std::bit_cast<std::uint32_t>(expectMagnitude[k])) << factor << " bin " << k;
+                ASSERT_EQ(std::bit_cast<std::uint32_t>(gotFrequency[k]), std::bit_cast<std::uint32_t>(expectFrequency[k])) << factor << " bin " << k;
+            }
+        }
+    }
 }
 
 TEST(PitchShifterBuildingBlocks, PhaseWrapRemovesAnEvenMultipleOfPi) {
