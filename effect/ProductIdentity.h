@@ -12,6 +12,9 @@ namespace kelvorn {
 inline constexpr char kEffectName[] = "QOV - Kelvorn";
 inline constexpr char kVendorName[] = "QOV Technologies";
 inline constexpr char kProductName[] = "QOV - Kelvorn";
+// The module's own version number as hosts read it. It is not the release
+// version (project(VERSION) in CMakeLists.txt): hosts store this number with
+// their projects and may treat a changed one as another plug-in, so it stays.
 inline constexpr std::int32_t kVendorVersion = 1000;
 
 // A four-character code with its first character in the most significant byte.

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: ISC
 // Where the default plug-in module, Kelvorn.so, is found: beside the kelvorn
-// executable, in its parent folder (the build tree), or in ../lib/vst (an
-// installed tree). Main thread only.
+// executable or in its parent folder (a build tree), or where an install
+// puts it, ../lib/vst/kelvorn (a package: /usr/bin/kelvorn and
+// /usr/lib/vst/kelvorn/Kelvorn.so) or ../lib/vst. Main thread only.
 #pragma once
 
 #include <string>

@@ -8,8 +8,6 @@
 // SIGTERM); --help lists them. Each command is a class of its own; main
 // parses, runs the one chosen and turns what it threw into the status.
 #include <CLI/CLI.hpp>
-#include <sndfile.h>
-
 #include <csignal>
 
 #include <cerrno>
@@ -24,6 +22,7 @@
 #include "PresetCommand.h"
 #include "RenderCommand.h"
 #include "UsageFormatter.h"
+#include "VersionText.h"
 
 namespace {
 
@@ -61,7 +60,7 @@ int main(int argc, char** argv) {
     app.footer("Exit status: 0 done; 1 a job failed (with several inputs: at least one); 2 a malformed command line "
                "(unknown option, command, parameter or program, a value out of range); 70 the plug-in crashed; "
                "128 + the signal when interrupted (130 Ctrl-C, 143 SIGTERM).");
-    app.set_version_flag("-V,--version", std::string("kelvorn 1.0 (") + sf_version_string() + ")");
+    app.set_version_flag("-V,--version", versionText());
     // An option given twice takes its last value, as in most commands.
     app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     RenderCommand render(app);

@@ -14,6 +14,7 @@
 
 #include "DisplayUnits.h"
 #include "KelvornConstants.h"
+#include "KelvornVersion.h"
 #include "ParameterMapping.h"
 #include "Lv2Identity.h"
 #include "ProductIdentity.h"

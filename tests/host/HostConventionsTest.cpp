@@ -8,11 +8,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <cmath>
 #include <fstream>
 #include <thread>
 
 #include "KelvornRun.h"
+#include "KelvornVersion.h"
 
 namespace {
 
@@ -358,7 +360,9 @@ TEST(Scripting, JsonQuietAndVersion) {
     for (const char* flag : {"--version", "-V"}) {
         run = runKelvorn({flag});
         EXPECT_EQ(run.status, 0);
-        EXPECT_EQ(run.out, std::string("kelvorn 1.0 (") + sf_version_string() + ")\n");
+        // The release version, the commit when built from git, libsndfile's version.
+        EXPECT_EQ(run.out.rfind(std::string("kelvorn ") + KELVORN_VERSION + " (", 0), 0u) << run.out;
+        EXPECT_TRUE(run.out.ends_with(std::string(sf_version_string()) + ")\n")) << run.out;
     }
     run = runKelvorn({"info", "--json", "--program", "Echo"});
     ASSERT_EQ(run.status, 0) << run.err;
@@ -370,6 +374,40 @@ TEST(Scripting, JsonQuietAndVersion) {
                           {"label", "ms"}, {"delay_samples", 37083}};
     const auto& parameters = info["parameters"];
     EXPECT_NE(std::find(parameters.begin(), parameters.end(), w1Delay), parameters.end()) << run.out;
+}
+
+// A package puts the command in /usr/bin and the module in its own folder,
+// /usr/lib/vst/kelvorn; a build tree has them side by side. Without
+// --plugin the command finds the module in each layout, and says where it
+// looked when there is none.
+TEST(DefaultModule, FoundBesideTheCommandOrWhereAnInstallPutsIt) {
+    namespace fs = std::filesystem;
+    ScratchDir dir;
+    const fs::path built = kelvornExe();
+    const std::pair<std::string, std::string> layouts[] = {
+        {"build/kelvorn", "build/Kelvorn.so"},
+        {"usr/bin/kelvorn", "usr/lib/vst/kelvorn/Kelvorn.so"},
+        {"local/bin/kelvorn", "local/lib/vst/Kelvorn.so"},
+    };
+    for (const auto& [exe, module] : layouts) {
+        for (const fs::path& copy : {fs::path(dir / exe), fs::path(dir / module)}) fs::create_directories(copy.parent_path());
+        fs::copy_file(built, dir / exe);
+        fs::copy_file(built.parent_path() / "Kelvorn.so", dir / module);
+        RunOptions options;
+        options.executable = dir / exe;
+        const auto run = runKelvorn({"info", "--json"}, options);
+        ASSERT_EQ(run.status, 0) << exe << ": " << run.err;
+        EXPECT_EQ(parseJson(run.out)["unique_id_text"], "QOVl") << exe;
+    }
+    fs::create_directories(dir / "alone/bin");
+    fs::copy_file(built, dir / "alone/bin/kelvorn");
+    RunOptions options;
+    options.executable = dir / "alone/bin/kelvorn";
+    const auto run = runKelvorn({"info"}, options);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("kelvorn: error: cannot find Kelvorn.so for " + dir / "alone/bin/kelvorn"), std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find(dir / "alone/lib/vst/kelvorn, "), std::string::npos) << run.err;
 }
 
 TEST(List, ModulesWithTheirIdentityAndTheUnloadableOnes) {

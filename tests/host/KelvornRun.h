@@ -27,6 +27,7 @@ struct KelvornRun {
 
 // How to run it beyond the arguments.
 struct RunOptions {
+    std::string executable;           // a copy of kelvorn to run instead of the built one
     std::string cwd;                  // the folder to run in, if not this one
     std::string stdinPath = "/dev/null";  // what standard input reads
     std::vector<std::string> env;     // NAME=VALUE to add to (or replace in) the environment
