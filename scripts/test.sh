@@ -45,3 +45,6 @@ bash scripts/test-windows.sh build
 
 echo "== Host compatibility (Ardour, Qtractor, MusE)"
 bash scripts/test-hosts.sh build
+
+echo "== Release: Debian packages and archives, built twice, installed, purged"
+bash scripts/test-release.sh build
