@@ -139,7 +139,7 @@ for p in kelvorn kelvorn-vst kelvorn-lv2; do
   fi
   dpkg-deb --root-owner-group -b "$d" "$old/${p}_1.1.99-1_$arch.deb" >/dev/null
 done
-apt_install() { DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "$@" >"$work/apt.log" 2>&1 || { tail -n 20 "$work/apt.log"; return 1; }; }
+apt_install() { DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "$@" >"$work/apt.log" 2>&1 || { tail -n 20 "$work/apt.log"; return 1; }; }
 apt_install "$old"/*.deb || fail "the older packages do not install"
 [ -f /usr/lib/vst/Kelvorn.so ] || fail "the older kelvorn-vst did not install /usr/lib/vst/Kelvorn.so"
 apt_install "$dist/kelvorn_${deb_version}_$arch.deb" "$dist/kelvorn-vst_${deb_version}_$arch.deb" \
@@ -203,7 +203,7 @@ done
 
 echo "== Release: purge"
 dpkg -L kelvorn kelvorn-vst kelvorn-lv2 | sort -u >"$work/files"
-DEBIAN_FRONTEND=noninteractive $sudo apt-get purge -y -qq kelvorn kelvorn-vst kelvorn-lv2 >"$work/apt.log" 2>&1 ||
+DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=600 purge -y -qq kelvorn kelvorn-vst kelvorn-lv2 >"$work/apt.log" 2>&1 ||
   { tail -n 20 "$work/apt.log"; fail "apt-get purge"; }
 left=0
 while read -r f; do
