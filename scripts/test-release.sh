@@ -23,7 +23,7 @@ tree="$root/${1:-build}"
 sudo=""
 [ "$(id -u)" -ne 0 ] && sudo="sudo"
 
-bash scripts/install-deps.sh debhelper lintian zip fakeroot diffoscope-minimal man-db
+bash scripts/install-deps.sh debhelper lintian zip fakeroot diffoscope-minimal man-db file
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/kelvorn-test-release.XXXXXX")
 failures=0
@@ -117,9 +117,12 @@ $windows/LICENSE.txt
 EOF
 )"
 unzip -q "$dist/$windows.zip" -d "$work/zip"
-file "$work/zip/$windows/Kelvorn.dll" | grep -q 'PE32+ executable (DLL).*x86-64' || fail "Kelvorn.dll is not a 64-bit Windows DLL"
+[[ "$(file "$work/zip/$windows/Kelvorn.dll")" == *"PE32+ executable (DLL)"*x86-64* ]] || fail "Kelvorn.dll is not a 64-bit Windows DLL"
 tar -xzf "$dist/$linux.tar.gz" -C "$work"
-"$work/$linux/bin/kelvorn" preset show "$work/$linux/Kelvorn.fxb" | grep -q "Talking to Myself" ||
+# (Each output is read whole before grep looks at it: grep -q would stop
+# reading early, and pipefail would count the writer's SIGPIPE as a failure.)
+bank=$("$work/$linux/bin/kelvorn" preset show "$work/$linux/Kelvorn.fxb")
+grep -q '^Program 4 "Talking to Myself"' <<<"$bank" && echo "  Kelvorn.fxb holds the programs" ||
   fail "the archive's Kelvorn.fxb does not hold the programs"
 sed 's/^/  /' "$dist/kelvorn-$version-symbol-versions.md"
 
@@ -152,16 +155,18 @@ done
 echo "  1.1.99-1 -> $deb_version: upgraded"
 
 echo "== Release: the installed packages"
-/usr/bin/kelvorn --version | grep -q "^kelvorn $version " || fail "kelvorn --version: $(/usr/bin/kelvorn --version)"
-LV2_PATH=/usr/lib/lv2 lv2ls | grep -qx 'urn:qov-technologies:kelvorn' && echo "  lv2ls lists urn:qov-technologies:kelvorn" ||
+[[ "$(/usr/bin/kelvorn --version)" == "kelvorn $version "* ]] || fail "kelvorn --version: $(/usr/bin/kelvorn --version)"
+plugins=$(LV2_PATH=/usr/lib/lv2 lv2ls)
+grep -qx 'urn:qov-technologies:kelvorn' <<<"$plugins" && echo "  lv2ls lists urn:qov-technologies:kelvorn" ||
   fail "lv2ls does not list urn:qov-technologies:kelvorn"
-(unset VST_PATH; HOME="$work" /usr/bin/kelvorn list) | grep -A1 -x '/usr/lib/vst/kelvorn/Kelvorn.so' | grep -q 'Kelvorn' &&
+modules=$(unset VST_PATH; HOME="$work" /usr/bin/kelvorn list)
+[[ "$(grep -A1 -x '/usr/lib/vst/kelvorn/Kelvorn.so' <<<"$modules")" == *"QOV - Kelvorn"* ]] &&
   echo "  kelvorn list finds /usr/lib/vst/kelvorn/Kelvorn.so" || fail "kelvorn list does not find /usr/lib/vst/kelvorn/Kelvorn.so"
 # Minimal images keep manual pages out (a path-exclude in /etc/dpkg/dpkg.cfg.d/).
 excluded=$(grep -ls '^path-exclude=/usr/share/man' /etc/dpkg/dpkg.cfg.d/* 2>/dev/null || true)
 if [ -n "$excluded" ]; then
   echo "  dpkg leaves manual pages out here ($excluded): checking the package holds the page instead"
-  dpkg-deb -c "$dist/kelvorn_${deb_version}_$arch.deb" | grep -q './usr/share/man/man1/kelvorn.1.gz$' ||
+  grep -q './usr/share/man/man1/kelvorn.1.gz$' <<<"$(dpkg-deb -c "$dist/kelvorn_${deb_version}_$arch.deb")" ||
     fail "the kelvorn package holds no manual page"
 else
   page=$(man -w kelvorn 2>&1) && [ "$page" == /usr/share/man/man1/kelvorn.1.gz ] && echo "  man -w kelvorn: $page" ||
@@ -207,6 +212,7 @@ DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=600 purge -y
   { tail -n 20 "$work/apt.log"; fail "apt-get purge"; }
 left=0
 while read -r f; do
+  [ "$f" != /. ] || continue
   [ -e "$f" ] || [ -L "$f" ] || continue
   # A folder other packages share (/usr/bin, /usr/lib/vst...) stays.
   if [ -d "$f" ] && [ ! -L "$f" ] && dpkg -S "$f" >/dev/null 2>&1; then continue; fi
