@@ -143,6 +143,13 @@ for p in kelvorn kelvorn-vst kelvorn-lv2; do
   dpkg-deb --root-owner-group -b "$d" "$old/${p}_1.1.99-1_$arch.deb" >/dev/null
 done
 apt_install() { DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "$@" >"$work/apt.log" 2>&1 || { tail -n 20 "$work/apt.log"; return 1; }; }
+# From a machine without them (a run stopped halfway may have left them).
+installed=$(dpkg-query -W -f='${Package} ${Status}\n' kelvorn kelvorn-vst kelvorn-lv2 2>/dev/null |
+  awk '$NF == "installed" { print $1 }' || true)
+if [ -n "$installed" ]; then
+  echo "  purging what an earlier run left installed: $installed"
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=600 purge -y -qq $installed >"$work/apt.log" 2>&1
+fi
 apt_install "$old"/*.deb || fail "the older packages do not install"
 [ -f /usr/lib/vst/Kelvorn.so ] || fail "the older kelvorn-vst did not install /usr/lib/vst/Kelvorn.so"
 apt_install "$dist/kelvorn_${deb_version}_$arch.deb" "$dist/kelvorn-vst_${deb_version}_$arch.deb" \
