@@ -1,8 +1,9 @@
 # SPDX-License-Identifier: ISC
 # Run at every build (cmake -DSOURCE_DIR=... -DOUTPUT=... -P BuildCommit.cmake):
 # writes the commit the tree was built from into a header, touching it only
-# when the commit changes. A tree that is not a git checkout (a source
-# archive) or that has changes not yet committed says so.
+# when the commit changes. A tree with changes not yet committed says so. A
+# source archive made by `git archive` has the commit written into
+# ArchiveCommit.txt (.gitattributes asks for that); other trees name none.
 set(commit "")
 find_package(Git QUIET)
 if(GIT_FOUND)
@@ -16,6 +17,12 @@ if(GIT_FOUND)
     endif()
   else()
     set(commit "")
+  endif()
+endif()
+if(commit STREQUAL "")
+  file(READ ${CMAKE_CURRENT_LIST_DIR}/ArchiveCommit.txt archived)
+  if(archived MATCHES "^([0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f])")
+    set(commit ${CMAKE_MATCH_1})
   endif()
 endif()
 set(text "// Written by cmake/BuildCommit.cmake at build time.\n#pragma once\n#define KELVORN_BUILD_COMMIT \"${commit}\"\n")

@@ -46,5 +46,8 @@ bash scripts/test-windows.sh build
 echo "== Host compatibility (Ardour, Qtractor, MusE)"
 bash scripts/test-hosts.sh build
 
+echo "== Release: Debian packages and archives, built twice, installed, purged"
+bash scripts/test-release.sh build
+
 echo "== Web page in headless Chromium"
 bash scripts/test-web.sh build
