@@ -112,15 +112,6 @@ VstIntPtr host(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float) {
     return opcode == audioMasterVersion ? 2400 : 0;
 }
 
-const char* simdVariableValue(SimdLevel level) {
-    switch (level) {
-    case SimdLevel::Sse2: return "sse2";
-    case SimdLevel::Avx2: return "avx2";
-    case SimdLevel::Avx512: return "avx512";
-    }
-    return "";
-}
-
 constexpr VstInt32 kWalkingUp = 2;
 constexpr VstInt32 kWall1Pitch = 4;
 constexpr float kPitch14 = 0.6f;  // the pitch value of a factor of 1.4

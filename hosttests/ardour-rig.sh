@@ -94,16 +94,19 @@ as_float() {
   python3 -c 'import struct,sys
 print(" ".join("%.9g" % struct.unpack("f", struct.pack("f", float(v)))[0] for v in sys.argv[1:]))' "$@"
 }
-# program_values P [INDEX=VALUE ...]: named program P's values (parameter
-# table order) with the changes applied, one line.
-program_values() {
+# with_changes "VALUES" [INDEX=VALUE ...]: the space-separated values with
+# the changes applied, one line.
+with_changes() {
   local -a values
-  read -r -a values <<<"${kProgramValues[$1]}"
+  read -r -a values <<<"$1"
   shift
   local change
   for change in "$@"; do values[${change%%=*}]=${change#*=}; done
   echo "${values[*]}"
 }
+# program_values P [INDEX=VALUE ...]: named program P's values (parameter
+# table order) with the changes applied, one line.
+program_values() { with_changes "${kProgramValues[$1]}" "${@:2}"; }
 # cli_changes INDEX=VALUE ...: the same changes as kelvorn render options, one a line.
 cli_changes() {
   local change

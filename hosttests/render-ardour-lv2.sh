@@ -25,14 +25,7 @@ ardour_template
 
 # lv2_preset_values P [INDEX=VALUE ...]: preset P's control values (in the
 # controls' units) with the changes applied, one line.
-lv2_preset_values() {
-  local -a values
-  read -r -a values <<<"${kLv2PresetValues[$1]}"
-  shift
-  local change
-  for change in "$@"; do values[${change%%=*}]=${change#*=}; done
-  echo "${values[*]}"
-}
+lv2_preset_values() { with_changes "${kLv2PresetValues[$1]}" "${@:2}"; }
 
 # lv2_session_render TAG PROGRAM "INDEX=NORMALIZED ..." [INDEX=VALUE ...]:
 # Ardour's export with the controls changed (in their units) and our host's

@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 namespace {
 // The environment variable that can lower the level, for diagnosis.
@@ -34,12 +35,19 @@ SimdLevel bestSimdLevel() {
 
 SimdLevel lowerSimdLevel(SimdLevel best, const char* request) {
     if (request == nullptr) return best;
-    SimdLevel asked;
-    if (std::strcmp(request, "sse2") == 0) asked = SimdLevel::Sse2;
-    else if (std::strcmp(request, "avx2") == 0) asked = SimdLevel::Avx2;
-    else if (std::strcmp(request, "avx512") == 0) asked = SimdLevel::Avx512;
-    else return best;
-    return static_cast<int>(asked) < static_cast<int>(best) ? asked : best;
+    for (SimdLevel asked : {SimdLevel::Sse2, SimdLevel::Avx2, SimdLevel::Avx512})
+        if (std::strcmp(request, simdVariableValue(asked)) == 0)
+            return static_cast<int>(asked) < static_cast<int>(best) ? asked : best;
+    return best;
+}
+
+const char* simdVariableValue(SimdLevel level) {
+    switch (level) {
+    case SimdLevel::Sse2: return "sse2";
+    case SimdLevel::Avx2: return "avx2";
+    case SimdLevel::Avx512: return "avx512";
+    }
+    return "";
 }
 
 SimdLevel chosenSimdLevel() { return lowerSimdLevel(bestSimdLevel(), std::getenv(kSimdVariable)); }

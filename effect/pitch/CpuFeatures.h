@@ -26,4 +26,7 @@ SimdLevel chosenSimdLevel();
 // raised; best unchanged when request is null or names no level.
 SimdLevel lowerSimdLevel(SimdLevel best, const char* request);
 
+// The word KELVORN_SIMD takes for a level ("sse2", "avx2", "avx512").
+const char* simdVariableValue(SimdLevel level);
+
 const char* simdLevelName(SimdLevel level);
