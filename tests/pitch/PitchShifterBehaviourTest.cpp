@@ -213,8 +213,9 @@ void remapLiterally(float factor, std::int32_t half, const float* magnitude, con
                     float* outMagnitude, float* outFrequency) {
     for (std::int32_t k = 0; k <= half; ++k) outMagnitude[k] = outFrequency[k] = 0.0f;
     for (std::int32_t k = 0; k <= half; ++k) {
-        const std::int32_t index = static_cast<std::int32_t>(static_cast<double>(k) * factor);
-        if (index > half) break;
+        const double product = static_cast<double>(k) * factor;
+        if (product >= half + 1.0) break;  // before truncating: a huge product has no int
+        const auto index = static_cast<std::int32_t>(product);
         outMagnitude[index] = outMagnitude[index] + magnitude[k];
         outFrequency[index] = static_cast<float>(frequency[k] * static_cast<double>(factor));
     }
@@ -232,7 +233,8 @@ TEST(PitchShifterBuildingBlocks, BinRemappingGivesTheLiteralBits) {
             magnitude[k] = specials[k % 8];
             frequency[k] = specials[(k * 3 + 1) % 8] * static_cast<float>(k);
         }
-        for (float factor : {0.5f, 0.7f, 0.99999994f, 1.0f, 1.0000001f, 1.4f, 1.5f, 1.9999999f, 2.0f, 2.0000002f, 3.7f}) {
+        for (float factor : {0.5f, 0.7f, 0.99999994f, 1.0f, 1.0000001f, 1.0625f, 1.4f, 1.5f, 1.9999999f, 2.0f,
+                             2.0000002f, 2.125f, 3.7f, 4097.0f, 1e30f}) {
             std::vector<float> expectMagnitude(half + 1), expectFrequency(half + 1);
             remapLiterally(factor, half, magnitude.data(), frequency.data(), expectMagnitude.data(),
                            expectFrequency.data());
@@ -242,6 +244,23 @@ TEST(PitchShifterBuildingBlocks, BinRemappingGivesTheLiteralBits) {
                 ASSERT_EQ(std::bit_cast<std::uint32_t>(gotMagnitude[k]), std::bit_cast<std::uint32_t>(expectMagnitude[k])) << factor << " bin " << k;
                 ASSERT_EQ(std::bit_cast<std::uint32_t>(gotFrequency[k]), std::bit_cast<std::uint32_t>(expectFrequency[k])) << factor << " bin " << k;
             }
+        }
+    }
+}
+
+// The walls keep their factors from 0.5 to 2, but the stage takes any
+// positive factor: one far beyond the frame keeps only bin 0 (k * factor of
+// every other bin has no place, nor even an int) and stays inside its arrays.
+TEST(PitchShifterBuildingBlocks, AFactorFarAboveTheWallsRangeKeepsTheStageWhole) {
+    const auto input = noise(4 * kFrame, 3);
+    for (float factor : {8192.0f, 3e9f, 1e30f}) {
+        PitchShifter shifter;
+        ReferencePitchShifter reference;
+        std::vector<float> got(input.size()), expected(input.size());
+        shifter.shift(factor, static_cast<std::int32_t>(input.size()), kFrame, kRate, input.data(), got.data());
+        reference.shift(factor, static_cast<std::int32_t>(input.size()), kFrame, kRate, input.data(), expected.data());
+        for (std::size_t i = 0; i < input.size(); ++i) {
+            ASSERT_EQ(bits(got[i]), bits(expected[i])) << factor << " sample " << i;
         }
     }
 }

@@ -75,8 +75,10 @@ void ReferencePitchShifter::processFrame(float factor, std::int32_t frameSize, f
         synthesisFrequency[k] = 0.0f;
     }
     for (std::int32_t k = 0; k <= half; ++k) {
-        std::int32_t index = static_cast<std::int32_t>(k * static_cast<double>(factor));
-        if (index <= half) {
+        // a product beyond half is dropped before it is truncated: a huge one has no int
+        const double product = k * static_cast<double>(factor);
+        if (product < half + 1.0) {
+            const auto index = static_cast<std::int32_t>(product);
             synthesisMagnitude[index] =
                 static_cast<float>(static_cast<double>(synthesisMagnitude[index]) + analysisMagnitude[k]);
             synthesisFrequency[index] = static_cast<float>(analysisFrequency[k] * static_cast<double>(factor));
