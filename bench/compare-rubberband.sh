@@ -39,7 +39,9 @@ for name, channels in (("mono", 1), ("stereo", 2)):
             w.writeframes(os.urandom(2 * channels * min(441000, frames - start)))
 EOF
 
-# Kernel levels this processor has, lowest first.
+# Kernel levels this processor has, lowest first: the flags simdLevelSupported
+# (effect/pitch/CpuFeatures.cpp) asks for, so that no row runs a lower level
+# than its name says (KELVORN_SIMD only ever lowers the level).
 levels=(sse2)
 grep -qw avx2 /proc/cpuinfo && grep -qw fma /proc/cpuinfo && levels+=(avx2)
 grep -qw avx512f /proc/cpuinfo && grep -qw avx512vl /proc/cpuinfo && grep -qw avx512dq /proc/cpuinfo && levels+=(avx512)
