@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "DenormalFlush.h"
+#include "OutputCeiling.h"
 #include "ParameterMapping.h"
 #include "ProgramTable.h"
 #include "StereoPlacement.h"
@@ -32,7 +33,9 @@ KelvornCore::KelvornCore()
       wall1Left(makeWorkBlock()),
       wall1Right(makeWorkBlock()),
       wall2Left(makeWorkBlock()),
-      wall2Right(makeWorkBlock()) {
+      wall2Right(makeWorkBlock()),
+      asideLeft(makeUninitializedArray<float>(kFadeChunk)),
+      asideRight(makeUninitializedArray<float>(kFadeChunk)) {
     loadPrograms();
     for (auto& value : liveValues) value.store(0.0f, std::memory_order_relaxed);
     setProgram(0);
@@ -67,6 +70,10 @@ void KelvornCore::restoreInitialState() {
     wall1Shifter.reset();
     wall2Shifter.reset();
     wall2WasOn = false;
+    sampleRate.store(kDefaultSampleRate, std::memory_order_relaxed);
+    enabled.store(1.0f, std::memory_order_relaxed);
+    motionRate = 0.0f;
+    reset();
 }
 #endif
 
@@ -137,42 +144,118 @@ void KelvornCore::reset() {
     wall1.rewind();
     wall2.rewind();
     wall2WasOn = false;
+    fresh = true;
+    wetRamp.settle(isEnabled() ? 1.0f : 0.0f);
     for (float* block : {wall1Out.get(), wall2Out.get(), wall1Left.get(), wall1Right.get(), wall2Left.get(),
                          wall2Right.get()})
         std::memset(block, 0, sizeof(float) * static_cast<std::size_t>(kMaxPieceLength));
 }
 
-std::int32_t KelvornCore::pieceLength(bool wall2On, std::int32_t wall2Delay) {
+void KelvornCore::followSampleRate() {
+    const float rate = sampleRate.load(std::memory_order_relaxed);
+    if (rate == motionRate) return;
+    motionRate = rate;
+    const MotionLengths lengths = MotionLengths::at(rate);
+    dryRamp.setLength(lengths.ramp);
+    angleRamp.setLength(lengths.ramp);
+    wetRamp.setLength(lengths.fade);
+    wall1.setMotion(lengths);
+    wall2.setMotion(lengths);
+}
+
+std::int32_t KelvornCore::pieceLength(bool wall2On) const {
     if (!wall2On) return kMaxPieceLength;
-    return wall2Delay >= 1 ? std::min(wall2Delay, kMaxPieceLength) : kMaxPieceLength;
+    const std::int32_t ahead = wall2.peekableAhead();
+    if (ahead >= 1) return std::min(ahead, kMaxPieceLength);
+    // leaving 0: one sample, after which the delay is at least one sample
+    return wall2.isGliding() ? 1 : kMaxPieceLength;
 }
 
 void KelvornCore::process(const float* inLeft, const float* inRight, float* outLeft, float* outRight,
                           std::int32_t frames) {
     if (frames <= 0) return;
     ScopedDenormalFlush flushDenormals;
+    followSampleRate();
+    const float wet = isEnabled() ? 1.0f : 0.0f;
+    if (wetRamp.settledAt(wet)) {
+        if (wet == 1.0f)
+            processEffect(inLeft, inRight, outLeft, outRight, frames);
+        else
+            passThrough(inLeft, inRight, outLeft, outRight, frames);
+        return;
+    }
+    // Switched on again after resting: nothing it held before comes back.
+    if (wet == 1.0f && wetRamp.settledAt(0.0f)) {
+        reset();
+        wetRamp.settle(0.0f);
+    }
+    for (std::int32_t done = 0; done < frames;) {
+        const std::int32_t n = std::min(kFadeChunk, frames - done);
+        processFading(inLeft + done, inRight + done, outLeft + done, outRight + done, n, wet);
+        done += n;
+    }
+}
+
+void KelvornCore::passThrough(const float* inLeft, const float* inRight, float* outLeft, float* outRight,
+                              std::int32_t frames) {
+    // the left output first: the right output may be the left input
+    for (std::int32_t i = 0; i < frames; ++i)
+        outLeft[i] = narrowFlushed(underCeiling(static_cast<double>(flushed(inLeft[i]))));
+    for (std::int32_t i = 0; i < frames; ++i)
+        outRight[i] = narrowFlushed(underCeiling(static_cast<double>(flushed(inRight[i]))));
+}
+
+void KelvornCore::processFading(const float* inLeft, const float* inRight, float* outLeft, float* outRight,
+                                std::int32_t frames, float wet) {
+    float* const dryLeft = asideLeft.get();
+    float* const dryRight = asideRight.get();
+    std::memcpy(dryLeft, inLeft, sizeof(float) * static_cast<std::size_t>(frames));
+    std::memcpy(dryRight, inRight, sizeof(float) * static_cast<std::size_t>(frames));
+    processEffect(dryLeft, dryRight, outLeft, outRight, frames);
+    for (std::int32_t i = 0; i < frames; ++i) {
+        const double w = wetRamp.next(wet);
+        if (w == 1.0) continue;
+        if (w == 0.0) {
+            // the bits passThrough gives, wherever a call ends
+            outLeft[i] = narrowFlushed(underCeiling(static_cast<double>(flushed(dryLeft[i]))));
+            outRight[i] = narrowFlushed(underCeiling(static_cast<double>(flushed(dryRight[i]))));
+            continue;
+        }
+        outLeft[i] = narrowFlushed(underCeiling(w * static_cast<double>(outLeft[i]) +
+                                                (1.0 - w) * static_cast<double>(flushed(dryLeft[i]))));
+        outRight[i] = narrowFlushed(underCeiling(w * static_cast<double>(outRight[i]) +
+                                                 (1.0 - w) * static_cast<double>(flushed(dryRight[i]))));
+    }
+}
+
+void KelvornCore::processEffect(const float* inLeft, const float* inRight, float* outLeft, float* outRight,
+                                std::int32_t frames) {
     const bool wall2On = wall2IsOn(live(kW2Enable));
     // Wall 2 switched on starts empty: what it held when it was switched off
     // was heard long ago.
     if (wall2On && !wall2WasOn) wall2.restart();
     wall2WasOn = wall2On;
-    const std::int32_t wall2Delay = delayOffset(kCapacity, live(kW2Delay));
-    const std::int32_t piece = pieceLength(wall2On, wall2Delay);
+    if (fresh) {
+        fresh = false;
+        dryRamp.settle(dryGain(live(kInMix)));
+        angleRamp.settle(effectiveAngle(live(kAngle)));
+    }
     for (std::int32_t done = 0; done < frames;) {
-        const std::int32_t n = std::min(piece, frames - done);
-        processPiece(inLeft + done, inRight + done, outLeft + done, outRight + done, n, wall2On, wall2Delay);
+        if (wall2On) wall2.followDelay(delayOffset(kCapacity, live(kW2Delay)));
+        const std::int32_t n = std::min(pieceLength(wall2On), frames - done);
+        processPiece(inLeft + done, inRight + done, outLeft + done, outRight + done, n, wall2On);
         done += n;
     }
 }
 
 void KelvornCore::processPiece(const float* inLeft, const float* inRight, float* outLeft, float* outRight,
-                               std::int32_t frames, bool wall2On, std::int32_t wall2Delay) {
+                               std::int32_t frames, bool wall2On) {
     const WallValues wall1Values{liveValues[kW1Delay], liveValues[kW1Gain], liveValues[kW1Pitch]};
     const WallValues wall2Values{liveValues[kW2Delay], liveValues[kW2Gain], liveValues[kW2Pitch]};
     if (wall2On) {
-        // The peek reaches no further than wall 2's delay (the piece is no
-        // longer), and finds there only sound still on its way.
-        wall2.forgetPlayedUpTo(wall2Delay);
+        // The peek reaches no further than the part of wall 2's line its
+        // write cannot change (the piece is no longer), and finds there only
+        // sound still on its way.
         wall2.peekAdd(inLeft, wall2Out.get(), frames);
         wall1.write(wall2Out.get(), frames, wall1Values, wall1Shifter);
     } else {
@@ -183,14 +266,7 @@ void KelvornCore::processPiece(const float* inLeft, const float* inRight, float*
         wall2.write(wall1Out.get(), frames, wall2Values, wall2Shifter);
         wall2.read(wall2Out.get(), frames);
     }
-
-    const float p = effectiveAngle(live(kAngle));
-    placeStereo(wall1Out.get(), wall1Left.get(), wall1Right.get(), frames, p);
-    if (wall2On) {
-        const float q = effectiveAngle(live(kAngle));
-        const auto mirrored = static_cast<float>((static_cast<double>(q) - 1.0) * -1.0);
-        placeStereo(wall2Out.get(), wall2Left.get(), wall2Right.get(), frames, mirrored);
-    }
+    placeReflections(frames, wall2On);
 
     // Reads and writes in exactly this order: an output may share its buffer
     // with the input of its own channel, and the right output with the left input.
@@ -199,13 +275,31 @@ void KelvornCore::processPiece(const float* inLeft, const float* inRight, float*
     const float* const w2l = wall2Left.get();
     const float* const w2r = wall2Right.get();
     for (std::int32_t i = 0; i < frames; ++i) {
-        outLeft[i] = narrowFlushed(static_cast<double>(flushed(inLeft[i])) * dryGain(live(kInMix)) +
-                                   static_cast<double>(w1l[i]));
-        outRight[i] = narrowFlushed(static_cast<double>(flushed(inRight[i])) * dryGain(live(kInMix)) +
-                                    static_cast<double>(w1r[i]));
+        const double dry = dryRamp.next(dryGain(live(kInMix)));
+        outLeft[i] = narrowFlushed(underCeiling(static_cast<double>(flushed(inLeft[i])) * dry +
+                                                static_cast<double>(w1l[i])));
+        outRight[i] = narrowFlushed(underCeiling(static_cast<double>(flushed(inRight[i])) * dry +
+                                                 static_cast<double>(w1r[i])));
         if (wall2On) {
-            outLeft[i] = narrowFlushed(static_cast<double>(w2l[i]) + static_cast<double>(outLeft[i]));
-            outRight[i] = narrowFlushed(static_cast<double>(w2r[i]) + static_cast<double>(outRight[i]));
+            outLeft[i] = narrowFlushed(underCeiling(static_cast<double>(w2l[i]) + static_cast<double>(outLeft[i])));
+            outRight[i] =
+                narrowFlushed(underCeiling(static_cast<double>(w2r[i]) + static_cast<double>(outRight[i])));
         }
+    }
+}
+
+// Wall 2 sits at the mirrored position. At a settled angle, each reflection
+// is placed at one position; while the angle ramps, at each sample's.
+void KelvornCore::placeReflections(std::int32_t frames, bool wall2On) {
+    const float target = effectiveAngle(live(kAngle));
+    if (angleRamp.settledAt(target)) {
+        placeStereo(wall1Out.get(), wall1Left.get(), wall1Right.get(), frames, target);
+        if (wall2On) placeStereo(wall2Out.get(), wall2Left.get(), wall2Right.get(), frames, mirroredPosition(target));
+        return;
+    }
+    for (std::int32_t i = 0; i < frames; ++i) {
+        const auto p = static_cast<float>(angleRamp.next(target));
+        placeStereo(wall1Out.get() + i, wall1Left.get() + i, wall1Right.get() + i, 1, p);
+        if (wall2On) placeStereo(wall2Out.get() + i, wall2Left.get() + i, wall2Right.get() + i, 1, mirroredPosition(p));
     }
 }

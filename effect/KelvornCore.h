@@ -15,7 +15,9 @@
 //   values are relaxed atomics that processing reads at fixed points: wall
 //   2's switch once per call, a wall's delay and pitch once per write, the
 //   angle once per placement, the dry gain and the wall gains per sample);
-// - displayValue, valueText: any thread; they only read live values.
+// - setSampleRate, setEnabled: any thread (relaxed atomics, taken up by the
+//   next process call);
+// - showValue, valueText: any thread; they only read live values.
 // Each instance owns all of its state; instances share nothing.
 #pragma once
 
@@ -26,6 +28,8 @@
 
 #include "EffectProgram.h"
 #include "KelvornConstants.h"
+#include "MotionTimes.h"
+#include "ParameterRamp.h"
 #include "ParameterTable.h"
 #include "ParameterText.h"
 #include "PitchShifter.h"
@@ -70,6 +74,19 @@ public:
     kelvorn::ParameterText valueText(std::int32_t index, float sampleRate) const;
 
     // ---- Processing ----
+    // The host's sample rate: the times over which moving controls ramp,
+    // glide and fade (MotionTimes.h) are the same at every rate. The delays
+    // stay whole samples. 44100 until set; a rate that is not a positive
+    // number counts as 44100, and one outside 8 kHz..768 kHz as the nearer.
+    void setSampleRate(float rate) { sampleRate.store(rate, std::memory_order_relaxed); }
+    // The bypass: switched off, the output fades to the input, unchanged,
+    // over a few milliseconds, and the walls rest; switched on again, the
+    // effect starts from the state of a new instance and fades in. A host
+    // that switches the effect off and on (deactivate, activate) instead
+    // resets it, which stops at once.
+    void setEnabled(bool on) { enabled.store(on ? 1.0f : 0.0f, std::memory_order_relaxed); }
+    bool isEnabled() const { return enabled.load(std::memory_order_relaxed) >= 0.5f; }
+
     // Back to the processing state of a new instance: both delay lines and
     // the work blocks zero, the read positions at 0, wall 2 counted as off
     // in the previous call, and both pitch stages starting afresh when next
@@ -79,7 +96,10 @@ public:
     // Processes frames of stereo input into stereo output. Sound that has
     // been heard never comes back because a parameter moved: a longer delay
     // exposes silence, wall 2 switched on starts empty, and a wall's pitch
-    // stage that starts shifting again starts clean. An output may be
+    // stage that starts shifting again starts clean. Moving controls move
+    // smoothly (MotionTimes.h); the settings of the first call after
+    // construction or a reset are taken at once. Every output sample is
+    // finite and at most kCeiling (OutputCeiling.h) in size. An output may be
     // the input of its own channel, and the right output may be the left
     // input; the left output must not share memory with the right input (the
     // left output sample is written before the right input sample of the
@@ -97,14 +117,28 @@ public:
 private:
     // The program table's programs and names, then the extra programs.
     void loadPrograms();
-    // The piece length for the wall settings of one call. With wall 2 on,
-    // what wall 2 feeds back into wall 1 is peeked before wall 2 is written,
-    // so a piece must not reach past wall 2's delay: then every fed-back
-    // sample is wall 2's current reflection, whatever block size the host
-    // uses. A delay of 0 feeds back one capacity later at any piece length.
-    static std::int32_t pieceLength(bool wall2On, std::int32_t wall2Delay);
+    // The effect itself, without the bypass.
+    void processEffect(const float* inLeft, const float* inRight, float* outLeft, float* outRight,
+                       std::int32_t frames);
+    // Bypassed: the input, under the ceiling.
+    static void passThrough(const float* inLeft, const float* inRight, float* outLeft, float* outRight,
+                            std::int32_t frames);
+    // Between the effect and the bypass: both, faded per sample.
+    void processFading(const float* inLeft, const float* inRight, float* outLeft, float* outRight,
+                       std::int32_t frames, float wet);
+    // The motion times for the rate last set, when it changed.
+    void followSampleRate();
+    // The piece length for the wall settings now. With wall 2 on, what wall 2
+    // feeds back into wall 1 is peeked before wall 2 is written, so a piece
+    // must not reach past the part of wall 2's line that the write cannot
+    // change (its delay): then every fed-back sample is wall 2's current
+    // reflection, whatever block size the host uses. A delay of 0 feeds back
+    // one capacity later at any piece length.
+    std::int32_t pieceLength(bool wall2On) const;
     void processPiece(const float* inLeft, const float* inRight, float* outLeft, float* outRight,
-                      std::int32_t frames, bool wall2On, std::int32_t wall2Delay);
+                      std::int32_t frames, bool wall2On);
+    // Both reflections of a piece placed left and right by the angle.
+    void placeReflections(std::int32_t frames, bool wall2On);
     float live(std::int32_t index) const { return liveValues[index].load(std::memory_order_relaxed); }
     // The quantity a parameter's value shows (a gain, or the number itself).
     float shownNumber(std::int32_t index, float sampleRate) const;
@@ -128,6 +162,18 @@ private:
     PitchShifter wall1Shifter;
     PitchShifter wall2Shifter;
     bool wall2WasOn = false;  // audio thread: wall 2's switch in the previous call
+
+    // Motion (audio thread, but for the two atomics).
+    std::atomic<float> sampleRate{kelvorn::kDefaultSampleRate};
+    std::atomic<float> enabled{1.0f};
+    float motionRate = 0.0f;  // the rate the lengths below were made for
+    bool fresh = true;        // nothing processed since construction or reset
+    kelvorn::ParameterRamp dryRamp;
+    kelvorn::ParameterRamp angleRamp;
+    kelvorn::ParameterRamp wetRamp;  // 1: the effect; 0: bypassed
+    // The input kept aside while the bypass fades.
+    static constexpr std::int32_t kFadeChunk = 1024;
+    std::unique_ptr<float[]> asideLeft, asideRight;
 };
 
 template <typename Show>

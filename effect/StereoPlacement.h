@@ -8,6 +8,11 @@
 
 #include "SubnormalFlush.h"
 
+// Wall 2's position: wall 1's mirrored about the centre.
+inline float mirroredPosition(float position) {
+    return static_cast<float>((static_cast<double>(position) - 1.0) * -1.0);
+}
+
 // position 0.0 is hard left, 1.0 hard right, 0.5 (or NaN) centre.
 inline void placeStereo(const float* source, float* left, float* right, std::int32_t frames,
                         float position) {

@@ -145,9 +145,14 @@ float normalized(ByteReader& in, bool tame) {
     return tame ? v * 0.25f : v;
 }
 
-// The mappings that decide whether the walls' loop can grow; these mirror
-// the effect's own rules for gain factor, pitch band and wall 2's switch.
-float gainFactor(float value) { return (value > 0.45f && value < 0.55f) ? 1.0f : 2.0f * value; }
+// The effect's promises, stated here on their own: no output sample above
+// +24 dBFS, and a delay that glides moves by at most 50 ms at the highest
+// rate the motion times are reckoned at (768 kHz).
+constexpr float kCeiling = 16.0f;
+constexpr std::int64_t kLongestGlide = 38400;
+
+// The rule that decides which pitch stages are at work; it mirrors the
+// effect's own pitch band.
 bool pitchIsUnity(float value) { return value > 0.28333 && value < 0.38333; }
 // A pitch value inside the unity band, and the two pitch parameters.
 constexpr float kUnityPitch = 1.0f / 3.0f;
@@ -188,7 +193,6 @@ public:
 
 enum class Signal : std::uint8_t { Silence, Noise, Sine, Impulse, FullScale, Square, Burst, Denormal, Huge, Count };
 
-bool isModerate(Signal s) { return s <= Signal::Square; }
 
 void fill(float* out, std::size_t frames, Signal kind, Noise& noise) {
     const float freq = 0.001f + static_cast<float>(noise.next() % 1000) / 2000.0f;
@@ -285,11 +289,6 @@ private:
     // the twin's) and copies of the inputs, kept from block to block.
     GuardedBuffer buffers[8];
     std::vector<float> leftCopy, rightCopy;
-    // Whether the instance's state is known to be clean enough for the
-    // finite-output check, and how far a recovery after a resume has come.
-    bool trusted = true;
-    bool recovering = false;
-    std::int64_t recoveredFrames = 0;
     // Sound that has died away stays away: frames of silent input and output
     // since the last change, and whether they have lasted long enough for
     // nothing to be left on its way at that stretch's settings (then every
@@ -456,10 +455,6 @@ private:
     void mainsChanged() {
         const VstIntPtr value = in.byte() % 8 == 1 ? 1 : 0;
         call(effMainsChanged, 0, value, nullptr, 0.0f);
-        if (value != 0 && !trusted) {
-            recovering = true;
-            recoveredFrames = 0;
-        }
     }
 
     void sampleRateOrBlockSize() {
@@ -477,7 +472,6 @@ private:
     }
 
     struct Settings {
-        bool loopCannotGrow;  // finite moderate input stays finite
         int pitchStages;      // pitch stages at work in the next block
         // Frames of silence after which nothing is left on its way: a trip
         // through every wall in use, each pitch stage adding a frame of delay
@@ -497,15 +491,14 @@ private:
         }
         const bool wall2On = p[5] >= 0.5f;
         const int stages = (pitchIsUnity(p[4]) ? 0 : 1) + (wall2On && !pitchIsUnity(p[8]) ? 1 : 0);
-        // wall 2 off: nothing feeds back
-        const bool tame = !wall2On || (gainFactor(p[3]) <= 0.5f && gainFactor(p[7]) <= 0.5f &&
-                                       pitchIsUnity(p[4]) && pitchIsUnity(p[8]));
         const auto delay = [&](int i) { return normalizedValues ? static_cast<std::int64_t>(66150.0 * p[i]) : 0; };
         constexpr std::int64_t stage = 2 * 8192;
+        // a delay still gliding to its value may hold sound that far further ahead
+        constexpr std::int64_t glide = kLongestGlide;
         std::int64_t quiet = 0;
-        if (normalizedValues && !wall2On) quiet = delay(2) + stage + 4096;
-        if (normalizedValues && wall2On && delay(6) > 0) quiet = delay(2) + delay(6) + 2 * stage + 4096;
-        return {normalizedValues && tame, stages, quiet};
+        if (normalizedValues && !wall2On) quiet = delay(2) + glide + stage + 4096;
+        if (normalizedValues && wall2On && delay(6) > 0) quiet = delay(2) + delay(6) + 2 * (glide + stage) + 4096;
+        return {stages, quiet};
     }
 
     // Whether a dispatcher request may change what the instance plays.
@@ -688,12 +681,10 @@ private:
             twinOutputs[1] = twinInputs[0];
         }
 
-        const bool qualifies = isModerate(leftKind) && isModerate(rightKind) && settings.loopCannotGrow;
-        const bool mustBeFinite = qualifies && trusted;
 
         if (tracing)
             std::fprintf(stderr, "processReplacing(%d frames, layout %d, signals %d %d)%s\n", frames, layout,
-                         static_cast<int>(leftKind), static_cast<int>(rightKind), mustBeFinite ? " checked" : "");
+                         static_cast<int>(leftKind), static_cast<int>(rightKind), "");
         countBlock(n);
         effect->processReplacing(effect, inputs, outputs, frames);
         // the instance processed this block alone, the twin processes it
@@ -735,21 +726,12 @@ private:
         const bool inputSilent = leftKind == Signal::Silence && rightKind == Signal::Silence;
         if (const long at = soundCameBackAt(inputSilent, settings, outputs, n); at >= 0)
             return fail("sound that had died away came back at frame " + std::to_string(at) + block());
-        if (mustBeFinite) {
-            for (int c = 0; c < 2; ++c)
-                for (std::size_t i = 0; i < n; ++i)
-                    if (!std::isfinite(outputs[c][i]))
-                        return fail("output " + std::to_string(c) + " not finite at frame " + std::to_string(i) +
-                                    (recovering ? " after recovery" : "") + block());
-        }
-
-        if (!qualifies) {
-            trusted = false;
-            recovering = false;
-        } else if (recovering) {
-            recoveredFrames += static_cast<std::int64_t>(n);
-            if (recoveredFrames >= kRecoveryFrames) trusted = true;
-        }
+        // whatever the settings and the input: finite, and never above the ceiling
+        for (int c = 0; c < 2; ++c)
+            for (std::size_t i = 0; i < n; ++i)
+                if (!(std::fabs(outputs[c][i]) <= kCeiling))
+                    return fail("output " + std::to_string(c) + " not finite or above the ceiling at frame " +
+                                std::to_string(i) + block());
     }
 };
 

@@ -59,5 +59,7 @@ void QOVKelvorn::processReplacing(float** inputs, float** outputs, VstInt32 samp
     if (sampleFrames <= 0) return;
     // A host that hands over no buffer gets the answer to a call of 0 frames.
     if (!inputs || !outputs || !inputs[0] || !inputs[1] || !outputs[0] || !outputs[1]) return;
+    // the times over which moving controls glide follow the host's rate
+    core.setSampleRate(getSampleRate());
     core.process(inputs[0], inputs[1], outputs[0], outputs[1], sampleFrames);
 }

@@ -270,12 +270,17 @@ TEST_F(Processing, NonFiniteSamplesNeverEnterTheWalls) {
     for (std::size_t i = 4; i < out.size(); ++i) {
         ASSERT_TRUE(std::isfinite(out.left[i]) && std::isfinite(out.right[i])) << i;
     }
-    // Only the finite impulse comes back: from wall 1 doubled, from wall 2 doubled again.
-    EXPECT_EQ(nonZeroFrames(out), (std::vector<std::size_t>{0, 1, 2, 3, 100, kD + 100, 2 * kD + 100,
-                                                            3 * kD + 100}));
+    // The finite samples come back: the impulse from wall 1 doubled, from
+    // wall 2 doubled again; the huge one bent under the ceiling.
+    EXPECT_EQ(nonZeroFrames(out), (std::vector<std::size_t>{1, 2, 3, 100, kD + 3, kD + 100, 2 * kD + 3,
+                                                            2 * kD + 100, 3 * kD + 3, 3 * kD + 100}));
     EXPECT_EQ(out.left[kD + 100], 0.5f);
     EXPECT_EQ(out.left[2 * kD + 100], 0.5f);  // wall 2's gain is 1
     EXPECT_EQ(out.left[3 * kD + 100], 1.0f);
+    for (const std::size_t at : {kD + 3, 2 * kD + 3, 3 * kD + 3}) {
+        EXPECT_GT(std::fabs(out.left[at]), 8.0f) << at;
+        EXPECT_LE(std::fabs(out.left[at]), 16.0f) << at;
+    }
 }
 
 // A burst that overflows the pitch stage's transform costs at most the

@@ -4,6 +4,7 @@
 // stage do to it, and what peekAdd, read and clear leave behind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <limits>
@@ -42,11 +43,19 @@ struct Wall {
     std::unique_ptr<PitchShifter> shifter = std::make_unique<PitchShifter>();
 };
 
-std::vector<float> ramp(std::size_t n, float first = 1.0f) {
+// 0.25, 0.5, 0.75, ...: exact in float, and doubled still below the level
+// where the line's ceiling begins.
+constexpr float kStep = 0.25f;
+std::vector<float> ramp(std::size_t n) {
     std::vector<float> v(n);
-    std::iota(v.begin(), v.end(), first);
+    std::iota(v.begin(), v.end(), 1.0f);
+    for (float& x : v) x *= kStep;
     return v;
 }
+
+// Every delay change an instant jump, without fades: the line's own rules
+// about what a jump leaves behind.
+constexpr MotionLengths kInstant{1, 0, 0, 1.0};
 
 TEST(WallPath, ABlockComesBackAfterItsOffsetScaledByTheGain) {
     struct Case { float delay, gain; std::int32_t offset; float factor; };
@@ -56,7 +65,7 @@ TEST(WallPath, ABlockComesBackAfterItsOffsetScaledByTheGain) {
         wall.write(ramp(10));
         const std::vector<float> out = wall.read(c.offset + 10);
         for (std::int32_t i = 0; i < c.offset + 10; ++i) {
-            const float want = i < c.offset ? 0.0f : c.factor * static_cast<float>(i - c.offset + 1);
+            const float want = i < c.offset ? 0.0f : c.factor * kStep * static_cast<float>(i - c.offset + 1);
             EXPECT_EQ(out[i], want) << "delay " << c.delay << ", gain " << c.gain << ", frame " << i;
         }
         EXPECT_EQ(wall.path.getReadPosition(), c.offset + 10);
@@ -68,7 +77,7 @@ TEST(WallPath, WritesAndReadsWrapAroundTheLine) {
     wall.read(90);
     wall.write(ramp(15));  // positions 10..24
     const std::vector<float> out = wall.read(30);  // positions 90..99, then 0..19
-    for (std::int32_t i = 0; i < 30; ++i) EXPECT_EQ(out[i], i < 20 ? 0.0f : static_cast<float>(i - 19)) << i;
+    for (std::int32_t i = 0; i < 30; ++i) EXPECT_EQ(out[i], i < 20 ? 0.0f : kStep * static_cast<float>(i - 19)) << i;
     EXPECT_EQ(wall.path.getReadPosition(), 20);
 }
 
@@ -82,7 +91,7 @@ TEST(WallPath, PeekAddShowsWhatTheReadWillReturnWithoutMovingOn) {
     EXPECT_EQ(wall.path.getReadPosition(), 97);
     const std::vector<float> read = wall.read(12);
     for (std::size_t i = 0; i < 12; ++i) EXPECT_EQ(peeked[i], read[i] + 0.5f) << i;
-    EXPECT_EQ(read[5], 1.0f);
+    EXPECT_EQ(read[5], kStep);
     EXPECT_EQ(wall.path.getReadPosition(), 9);
 }
 
@@ -103,13 +112,17 @@ TEST(WallPath, NonFiniteSamplesAreStoredAsSilence) {
 }
 
 // Outside the unity band the block goes through the stage handed to write;
-// inside it the stage is skipped, and used again it starts as a fresh stage
-// would: none of the frames it held while bypassed come back.
+// inside it the stage is skipped. A wall that starts shifting right away
+// uses the stage from the first sample; one whose pitch moves into the band
+// fades from the stage's output to the unshifted block, and one whose pitch
+// leaves the band again keeps the unshifted block while a fresh stage warms
+// up (none of the frames it held before come back), then fades over to it.
 TEST(WallPath, OnlyAPitchOutsideTheUnityBandUsesTheGivenStage) {
     constexpr std::int32_t frame = kelvorn::kPitchFrameSize;
     std::vector<float> tone(2 * frame);
     for (std::size_t i = 0; i < tone.size(); ++i) tone[i] = static_cast<float>(0.5 * std::sin(0.05 * i));
     const auto count = static_cast<std::int32_t>(tone.size());
+    const std::int32_t fade = MotionLengths::at(kDefaultSampleRate).fade;
 
     Wall wall(kelvorn::kCapacity, 0.0f, 0.5f, 0.6f);
     wall.write(tone);
@@ -118,7 +131,9 @@ TEST(WallPath, OnlyAPitchOutsideTheUnityBandUsesTheGivenStage) {
 
     wall.pitch = kUnityPitchValue;
     wall.write(tone);
-    EXPECT_EQ(wall.read(count), tone);
+    const std::vector<float> second = wall.read(count);
+    EXPECT_NE(second[0], tone[0]);
+    EXPECT_TRUE(std::equal(second.begin() + fade, second.end(), tone.begin() + fade));
 
     wall.pitch = 0.6f;
     wall.write(tone);
@@ -128,7 +143,9 @@ TEST(WallPath, OnlyAPitchOutsideTheUnityBandUsesTheGivenStage) {
     std::vector<float> expected(tone.size());
     fresh.shift(pitchFactor(0.6f), count, frame, kelvorn::kPitchStageRate, tone.data(), expected.data());
     EXPECT_EQ(first, expected);
-    EXPECT_EQ(third, expected);
+    const std::int32_t warm = PitchCrossfade::kWarmUp;
+    EXPECT_TRUE(std::equal(third.begin(), third.begin() + warm, tone.begin()));
+    EXPECT_TRUE(std::equal(third.begin() + warm + fade, third.end(), expected.begin() + warm + fade));
 
     // a stage in use keeps running from write to write
     wall.write(tone);
@@ -152,6 +169,7 @@ TEST(WallPath, ALongerDelayExposesSilenceNotSoundAlreadyPlayed) {
     for (const Case& c : {Case{0.2f, 0.6f, stretches({{10, 0.5f}, {20, 0.0f}, {10, 0.5f}})},
                           Case{0.6f, 0.4f, stretches({{20, 7.0f}, {10, 0.5f}})}}) {
         Wall wall(kSmall, c.from);
+        wall.path.setMotion(kInstant);
         for (int trip = 0; trip < 2; ++trip) {  // 7.0 everywhere, most of it played
             wall.write(std::vector<float>(kSmall / 2, 7.0f));
             wall.read(kSmall / 2);
@@ -168,6 +186,7 @@ TEST(WallPath, ALongerDelayExposesSilenceNotSoundAlreadyPlayed) {
 // the shorter one's reach never plays; it was dropped when the delay shrank.
 TEST(WallPath, WhatAShorterDelayLeftBehindStaysSilent) {
     Wall wall(kSmall, 0.6f);  // offset 30
+    wall.path.setMotion(kInstant);
     for (int trip = 0; trip < 2; ++trip) {
         wall.write(std::vector<float>(kSmall / 2, 7.0f));
         wall.read(kSmall / 2);

@@ -85,11 +85,12 @@ TEST(FuzzCorpusReplay, ChecksCatchEachKindOfFault) {
     // the best kernel level, one block of 512 noise frames, separate buffers;
     // its seed cuts it twice for the twin, which gets it in place
     const std::vector<std::uint8_t> block = {0, 8, 11, 0, 1, 1, 1, 0, 0, 0};
-    // fourteen silent blocks of 4096 frames (longer than the default
-    // settings need to die away), a parameter set, one more silent block
+    // twenty-four silent blocks of 4096 frames (longer than the default
+    // settings need to die away, a glide included), a parameter set, one
+    // more silent block
     std::vector<std::uint8_t> silenceThenKnob = {0};
     const std::uint8_t silentBlock[] = {8, 128, 0, 0, 0, 0, 1, 0, 0, 0};
-    for (int b = 0; b < 14; ++b) silenceThenKnob.insert(silenceThenKnob.end(), std::begin(silentBlock), std::end(silentBlock));
+    for (int b = 0; b < 24; ++b) silenceThenKnob.insert(silenceThenKnob.end(), std::begin(silentBlock), std::end(silentBlock));
     silenceThenKnob.insert(silenceThenKnob.end(), {2, 1, 0, 2});
     silenceThenKnob.insert(silenceThenKnob.end(), std::begin(silentBlock), std::end(silentBlock));
     const struct {

@@ -40,6 +40,8 @@ public:
     virtual void restart() = 0;
     virtual void process(const float* inLeft, const float* inRight, float* outLeft, float* outRight,
                          std::int32_t frames) = 0;
+    // The host's bypass switch, where the format has one; false if not.
+    virtual bool setEnabled(bool) { return false; }
 };
 
 // Feeds `frames` of input (silence when `noise` is null) in blocks of

@@ -11,6 +11,7 @@
 #include "KelvornCore.h"
 #include "ModuleHarness.h"
 #include "ProgramTable.h"
+#include "MotionProperty.h"
 #include "SilenceProperty.h"
 
 using namespace kelvorn;
@@ -150,5 +151,12 @@ TEST_F(SilenceThroughTheModule, ScenariosOfAMusician) { silence::expectNoScenari
 TEST_F(SilenceThroughTheModule, RandomSessions) {
     silence::expectNoRandomSessionBringsSoundBack(make(), 6);
 }
+
+// Smooth and safe in motion through the record, as a host automates.
+using MotionThroughTheModule = SilenceThroughTheModule;
+TEST_F(MotionThroughTheModule, LevelRampsAreSmooth) { motion::expectSmoothLevelRamps(make()); }
+TEST_F(MotionThroughTheModule, DelayRampsGlide) { motion::expectGlidingDelayRamps(make()); }
+TEST_F(MotionThroughTheModule, PitchCrossesTheUnityBand) { motion::expectPitchCrossesTheUnityBand(make()); }
+TEST_F(MotionThroughTheModule, LoopCannotRunAway) { motion::expectTheLoopCannotRunAway(make(), 10.0); }
 
 }  // namespace
