@@ -10,6 +10,7 @@
 
 #include "DisplayUnits.h"
 #include "Lv2Ports.h"
+#include "OutputCeiling.h"
 #include "ParameterMapping.h"
 #include "ParameterTable.h"
 
@@ -58,6 +59,8 @@ struct Instance {
     void connectReadouts() {
         for (std::uint32_t r = 0; r < lv2port::kNumReadouts; ++r) connect(lv2port::kFirstReadout + r, &readouts[r]);
     }
+    // The bypass port: connected or not, to the host's switch.
+    void connectEnabled(float* data) const { connect(lv2port::kEnabled, data); }
     void connectAudio(float* inL, float* inR, float* outL, float* outR) const {
         connect(lv2port::kInLeft, inL);
         connect(lv2port::kInRight, inR);
@@ -113,6 +116,7 @@ private:
     std::array<float, kNumParams> memory[2]{};  // two places a host may keep the controls
     std::array<int, kNumParams> slot{};         // where control i is connected: 0, 1, or -1 (not connected)
     std::array<float, kNumParams> lastRead{};   // what the plug-in read at its last run
+    float enabled = 1.0f;                       // the host's bypass switch (1: on)
     std::int64_t framesRun = 0;
     std::int64_t pitchFramesRun = 0;
     std::uint32_t noiseState = 1;
@@ -137,7 +141,13 @@ float Session::drawValue(std::int32_t i) {
 }
 
 void Session::setControl() {
-    const std::int32_t i = bytes.byte() % kNumParams;
+    const std::int32_t i = bytes.byte() % (kNumParams + 1);
+    if (i == kNumParams) {
+        // the bypass switch: on, off, or anything a host might leave there
+        const float values[] = {1.0f, 0.0f, 0.0f, 1.0f, std::numeric_limits<float>::quiet_NaN(), 0.49f, 2.0f, -1.0f};
+        enabled = values[bytes.byte() % std::size(values)];
+        return;
+    }
     const float value = drawValue(i);
     memory[std::max(slot[i], 0)][i] = value;
 }
@@ -207,6 +217,10 @@ std::string Session::run() {
         std::memcmp(outR.frames(), ioR.frames(), frames * sizeof(float)) != 0)
         return "a run of " + std::to_string(frames) + " frames cut at " + std::to_string(split) +
                " (in place) gave other bits";
+    for (const GuardedChannel* c : {&outL, &outR})
+        for (std::uint32_t n = 0; n < frames; ++n)
+            if (!(std::fabs(c->samples[kGuard + n]) <= static_cast<float>(kelvorn::kCeiling)))
+                return "an output sample not finite or above the ceiling, frame " + std::to_string(n);
     const float longest = samplesToMs(kMaxDelaySamples, static_cast<float>(rate));
     for (std::uint32_t r = 0; r < lv2port::kNumReadouts; ++r) {
         const float shown = instance.readouts[r];
@@ -222,6 +236,8 @@ std::string Session::play() {
         for (std::int32_t i = 0; i < kNumParams; ++i) connectControl(i);
         instance.connectReadouts();
         twin.connectReadouts();
+        instance.connectEnabled(&enabled);
+        twin.connectEnabled(&enabled);
     };
     if (connectEarly) connectAll();
     instance.descriptor->activate(instance.handle);

@@ -39,12 +39,12 @@ ports=$(awk '/^\tPort [0-9]+:/ { if (p != "") print p; p = $2 }
              END { if (p != "") print p }' <<<"$info")
 sed 's/^/    port /' <<<"$ports"
 nControls=${#kLv2Symbols[@]} nReadouts=${#kLv2Readouts[@]}
-expect lv2info "ports" "$(grep -c . <<<"$ports")" $((2 + 2 + nControls + nReadouts))
+expect lv2info "ports" "$(grep -c . <<<"$ports")" $((2 + 2 + nControls + nReadouts + 1))
 expect lv2info "audio inputs" "$(grep AudioPort <<<"$ports" | grep -c InputPort)" 2
 expect lv2info "audio outputs" "$(grep AudioPort <<<"$ports" | grep -c OutputPort)" 2
-expect lv2info "controls" "$(grep ControlPort <<<"$ports" | grep -c InputPort)" "$nControls"
-# Control symbols in port order, then the read-only delay times.
-expect lv2info "control symbols" "$(grep ControlPort <<<"$ports" | grep InputPort | awk '{print $NF}' | paste -sd' ')" "${kLv2Symbols[*]}"
+expect lv2info "controls" "$(grep ControlPort <<<"$ports" | grep -c InputPort)" $((nControls + 1))
+# Control symbols in port order (the bypass switch last), then the read-only delay times.
+expect lv2info "control symbols" "$(grep ControlPort <<<"$ports" | grep InputPort | awk '{print $NF}' | paste -sd' ')" "${kLv2Symbols[*]} $kLv2Enabled"
 expect lv2info "readouts" "$(grep ControlPort <<<"$ports" | grep OutputPort | awk '{print $NF}' | paste -sd' ')" "${kLv2Readouts[*]}"
 # Per control input, in port order: "SYMBOL|NAME|MINIMUM|MAXIMUM|DEFAULT|PROPERTIES".
 controls=$(awk '/^\tPort [0-9]+:/ { if (c) print s "|" n "|" lo "|" hi "|" d "|" pr; c = 0; s = n = lo = hi = d = pr = "" }
@@ -89,6 +89,8 @@ expect sordi "version" "$version" "$kLv2Version"
 expect sordi "a released version (even minor above 0, even micro)" \
   "$(awk -F. '{ print ($1 > 0 && $1 % 2 == 0 && $2 % 2 == 0) ? "yes" : "no" }' <<<"$version")" yes
 expect sordi "delay plug-in" "$(grep -c 'lv2core#DelayPlugin' <<<"$triples")" 1
+# The bypass port that hosts take for their own bypass button.
+expect sordi "bypass port" "$(grep -c 'lv2core#designation> <http://lv2plug.in/ns/lv2core#enabled>' <<<"$triples")" 1
 # Port groups with the names hosts print over them (jalv reads lv2:name).
 expect sordi "named port groups" "$(grep '^<urn:' "$work/lv2-triples.nt" | grep -c 'lv2core#name>')" 4
 presets=$(sed -n '/^\tPresets:/,/^$/p' <<<"$info" | sed -n '2,$s/^\t *//p' | grep . | sort)

@@ -252,6 +252,24 @@ std::string readoutPort(std::uint32_t port) {
     return out.str();
 }
 
+// The host's bypass: hosts that know the designation show it as their own
+// bypass button, and switching it fades instead of cutting.
+std::string enabledPort(std::uint32_t port) {
+    std::ostringstream out;
+    out << "        a lv2:InputPort , lv2:ControlPort ;\n"
+        << "        lv2:index " << port << " ;\n"
+        << "        lv2:symbol " << quoted(lv2port::kEnabledSymbol) << " ;\n"
+        << "        lv2:name " << quoted(lv2port::kEnabledName) << " ;\n"
+        << "        rdfs:comment " << quoted("Off fades the output to the dry input within a few milliseconds and "
+                                         "rests the walls; on fades the effect back in, starting afresh.") << " ;\n"
+        << "        lv2:designation lv2:enabled ;\n"
+        << "        lv2:default 1 ;\n"
+        << "        lv2:minimum 0 ;\n"
+        << "        lv2:maximum 1 ;\n"
+        << "        lv2:portProperty lv2:toggled";
+    return out.str();
+}
+
 std::string pluginComment() {
     return "Two walls, and you between them. What you play into the left input comes back from wall 1 after "
            "its delay, at the wall's own level and, if you like, at another pitch. Switch wall 2 on and the "
@@ -283,7 +301,8 @@ std::string plugin() {
         out << (port == 0 ? " [\n" : " , [\n");
         if (port < lv2port::kFirstControl) out << audioPort(port);
         else if (port < lv2port::kFirstReadout) out << controlPort(port);
-        else out << readoutPort(port);
+        else if (port < lv2port::kEnabled) out << readoutPort(port);
+        else out << enabledPort(port);
         out << "\n    ]";
     }
     out << " .\n";
@@ -361,6 +380,8 @@ std::string shellTable() {
     out << shellArray("kLv2Maximum", kNumParams, [](std::int32_t i) { return number(displayRange(i).maximum); });
     out << shellArray("kLv2Readouts", static_cast<std::int32_t>(lv2port::kNumReadouts),
                       [](std::int32_t r) { return lv2port::kReadouts[r].symbol; });
+    out << "# The host's bypass switch, the last port.\n";
+    out << "kLv2Enabled=" << quoted(lv2port::kEnabledSymbol) << "\n";
     out << "# kLv2PresetValues[P]: named program P's values in the LV2 controls' units.\n";
     out << shellArray("kLv2PresetValues", kNumNamedPrograms, [](std::int32_t p) {
         std::string line;

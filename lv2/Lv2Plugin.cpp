@@ -9,6 +9,7 @@ using namespace kelvorn;
 
 Lv2Plugin::Lv2Plugin(double sampleRate) : sampleRate(static_cast<float>(sampleRate)) {
     for (auto& block : aside) block = std::make_unique<float[]>(kAsideLength);
+    core.setSampleRate(this->sampleRate);
 }
 
 void Lv2Plugin::connect(std::uint32_t port, void* data) {
@@ -24,8 +25,10 @@ void Lv2Plugin::connect(std::uint32_t port, void* data) {
         default:
             if (port >= lv2port::kFirstControl && port < lv2port::kFirstReadout)
                 controls[port - lv2port::kFirstControl] = static_cast<const float*>(data);
-            else if (port >= lv2port::kFirstReadout && port < lv2port::kCount)
+            else if (port >= lv2port::kFirstReadout && port < lv2port::kEnabled)
                 readouts[port - lv2port::kFirstReadout] = static_cast<float*>(data);
+            else if (port == lv2port::kEnabled)
+                enabled = static_cast<const float*>(data);
             break;
     }
 }
@@ -45,6 +48,8 @@ bool Lv2Plugin::inputNeedsCopy(int channel) const {
 void Lv2Plugin::readControls() {
     for (std::int32_t i = 0; i < kNumParams; ++i)
         if (controls[i]) core.setParameter(i, normalizedValue(i, *controls[i]));
+    // a toggle: on from 0.5 (NaN counts as on, as the effect's own switch does)
+    core.setEnabled(enabled == nullptr || !(*enabled < 0.5f));
 }
 
 // The milliseconds the VST module shows for the same delay.

@@ -6,7 +6,8 @@
 // hands the core the values, writes the delay readouts and processes the
 // block. A control port left unconnected keeps the value it had (at first
 // the default); NaN and infinities go through the conversion to the core's
-// own rules, as they do from a VST host.
+// own rules, as they do from a VST host. The bypass port (lv2:enabled) fades
+// between the effect and the dry input; unconnected, the effect is on.
 //
 // LV2 hosts may connect any input and any output to the same buffer. The
 // core reads each input sample before it writes the output sample of the
@@ -61,6 +62,7 @@ private:
     float* outputs[2] = {nullptr, nullptr};
     const float* controls[kelvorn::kNumParams] = {};
     float* readouts[lv2port::kNumReadouts] = {};
+    const float* enabled = nullptr;
     float sampleRate;
     std::unique_ptr<float[]> aside[2];
 };

@@ -2,7 +2,8 @@
 // The LV2 plug-in's ports, in index order: two audio inputs, two audio
 // outputs, one control input per parameter of the parameter table (in
 // parameter order, its value in the parameter's display unit, DisplayUnits.h),
-// then the read-only delay times. The adapter and the description generator
+// then the read-only delay times, then the host's bypass switch (the
+// lv2:enabled designation: 1 processes, 0 fades to the dry input). The adapter and the description generator
 // both number the ports from here.
 //
 // A control whose meaning changed from the normalized 0..1 value carries a
@@ -20,7 +21,10 @@ namespace lv2port {
 enum : std::uint32_t { kInLeft = 0, kInRight, kOutLeft, kOutRight, kFirstControl };
 inline constexpr std::uint32_t kFirstReadout = kFirstControl + static_cast<std::uint32_t>(kelvorn::kNumParams);
 inline constexpr std::uint32_t kNumReadouts = 2;
-inline constexpr std::uint32_t kCount = kFirstReadout + kNumReadouts;
+inline constexpr std::uint32_t kEnabled = kFirstReadout + kNumReadouts;
+inline constexpr std::uint32_t kCount = kEnabled + 1;
+inline constexpr const char* kEnabledSymbol = "enabled";
+inline constexpr const char* kEnabledName = "Enabled";
 
 // The groups the host may show ports in.
 enum class Group { None, StereoIn, StereoOut, Wall1, Wall2 };

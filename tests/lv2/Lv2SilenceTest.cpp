@@ -11,6 +11,7 @@
 #include "DisplayUnits.h"
 #include "Lv2Library.h"
 #include "Lv2Ports.h"
+#include "MotionProperty.h"
 #include "SilenceProperty.h"
 
 using namespace kelvorn;
@@ -24,6 +25,7 @@ public:
         handle = d->instantiate(d, 44100.0, KELVORN_LV2_BUNDLE, none);
         setProgram(0);
         for (std::uint32_t i = 0; i < kNumParams; ++i) d->connect_port(handle, lv2port::kFirstControl + i, &controls[i]);
+        d->connect_port(handle, lv2port::kEnabled, &enabled);
         d->activate(handle);
     }
     ~Lv2Driver() override {
@@ -46,6 +48,11 @@ public:
         deactivate();
         descriptor->activate(handle);
     }
+    // The host's bypass button, through the lv2:enabled port.
+    bool setEnabled(bool on) override {
+        enabled = on ? 1.0f : 0.0f;
+        return true;
+    }
     void process(const float* inLeft, const float* inRight, float* outLeft, float* outRight,
                  std::int32_t frames) override {
         descriptor->connect_port(handle, lv2port::kInLeft, const_cast<float*>(inLeft));
@@ -64,6 +71,7 @@ private:
     const LV2_Descriptor* descriptor;
     LV2_Handle handle = nullptr;
     std::array<float, kNumParams> controls{};
+    float enabled = 1.0f;
 };
 
 class Lv2Silence : public ::testing::Test {
@@ -85,5 +93,13 @@ TEST_F(Lv2Silence, RandomSessions) {
     ASSERT_NE(descriptor, nullptr);
     silence::expectNoRandomSessionBringsSoundBack(make(), 6);
 }
+
+// Smooth and safe in motion through the descriptor, the bypass port included.
+using Lv2Motion = Lv2Silence;
+TEST_F(Lv2Motion, LevelRampsAreSmooth) { motion::expectSmoothLevelRamps(make()); }
+TEST_F(Lv2Motion, DelayRampsGlide) { motion::expectGlidingDelayRamps(make()); }
+TEST_F(Lv2Motion, PitchCrossesTheUnityBand) { motion::expectPitchCrossesTheUnityBand(make()); }
+TEST_F(Lv2Motion, LoopCannotRunAway) { motion::expectTheLoopCannotRunAway(make(), 10.0); }
+TEST_F(Lv2Motion, BypassFades) { motion::expectTheBypassFades(make()); }
 
 }  // namespace
