@@ -60,6 +60,10 @@ KELVORN_WEB_EXPORT void kelvorn_process(KelvornWeb* instance, std::int32_t frame
     instance->core.process(b[0], b[1], b[2], b[3], frames);
 }
 
+KELVORN_WEB_EXPORT void kelvorn_set_sample_rate(KelvornWeb* instance, float rate) {
+    if (instance != nullptr) instance->core.setSampleRate(rate);
+}
+
 KELVORN_WEB_EXPORT void kelvorn_reset(KelvornWeb* instance) {
     if (instance != nullptr) instance->core.reset();
 }

@@ -34,6 +34,9 @@ float* kelvorn_block(KelvornWeb* instance, std::int32_t which);
 void kelvorn_process(KelvornWeb* instance, std::int32_t frames);
 // Back to a new instance's processing state (parameters and programs stay).
 void kelvorn_reset(KelvornWeb* instance);
+// The rate the audio runs at: moving controls ramp and glide over the same
+// times at every rate. 44100 until set.
+void kelvorn_set_sample_rate(KelvornWeb* instance, float rate);
 
 // ---- Parameters ----
 std::int32_t kelvorn_parameter_count(void);

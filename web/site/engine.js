@@ -105,6 +105,8 @@ export class KelvornEffect {
   valueText(index, sampleRate) { return this.module.text(this.e.kelvorn_value_text(this.handle, index, sampleRate)); }
 
   reset() { this.e.kelvorn_reset(this.handle); }
+  // The rate the audio runs at (moving controls ramp over the same times at every rate).
+  setSampleRate(rate) { this.e.kelvorn_set_sample_rate(this.handle, rate); }
   // The first `frames` frames of blocks[0..1] into blocks[2..3].
   process(frames) { this.e.kelvorn_process(this.handle, frames); }
 }

@@ -11,6 +11,7 @@ class KelvornProcessor extends AudioWorkletProcessor {
     super();
     const settings = options.processorOptions;
     this.effect = KelvornModule.instantiate(settings.module).create();
+    this.effect.setSampleRate(sampleRate);  // the worklet scope's rate
     this.effect.setProgram(settings.program);
     settings.values.forEach((value, index) => this.effect.setParameter(index, value));
     this.dry = false;
