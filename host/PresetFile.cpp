@@ -188,7 +188,7 @@ void checkValues(const PresetFile& f, HostedPlugin& plugin) {
 void writeSafely(const std::string& path, const std::vector<unsigned char>& bytes, bool replaceOtherKind) {
     const OutputTarget target = resolveOutputTarget(path);
     OutputFile out(target, FileKind::Preset, "preset file", replaceOtherKind, true);
-    if (const int error = out.writeAll(bytes.data(), bytes.size())) out.fail(std::strerror(error));
+    if (const int error = out.writeAll(bytes.data(), bytes.size())) out.failWith(error);
     out.commit();
 }
 
