@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <exception>
+#include <mutex>
 #include <sstream>
 
 #include "HostError.h"
@@ -150,7 +152,7 @@ void readTheRest(int fd, std::vector<unsigned char>& bytes, const std::string& s
 // The file's bytes, judged from its first twelve before more is read: a
 // file that is no preset is refused there (by the caller, from what it
 // holds), and a preset is read only up to kMaxPresetBytes.
-std::vector<unsigned char> slurp(const std::string& path) {
+std::vector<unsigned char> readPreset(const std::string& path) {
     const bool stdinput = path == "-";  // standard input, as everywhere
     const std::string shown = stdinput ? "from standard input" : "'" + path + "'";
     struct stat st {};
@@ -168,6 +170,25 @@ std::vector<unsigned char> slurp(const std::string& path) {
     }
     if (!stdinput) ::close(fd);
     return bytes;
+}
+
+// Standard input is read once, by the first job that asks, and every render
+// job of a folder (on whichever thread) gets the same bytes, or the same
+// failure.
+std::vector<unsigned char> slurp(const std::string& path) {
+    if (path != "-") return readPreset(path);
+    static std::once_flag once;
+    static std::vector<unsigned char> kept;
+    static std::exception_ptr failed;
+    std::call_once(once, [] {
+        try {
+            kept = readPreset("-");
+        } catch (...) {
+            failed = std::current_exception();
+        }
+    });
+    if (failed) std::rethrow_exception(failed);
+    return kept;
 }
 
 // A parameter value as --set takes it: a number from 0 to 1.

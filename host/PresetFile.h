@@ -41,7 +41,8 @@ struct PresetFile {
 // Reads and checks a preset file's structure (magics, counts, length);
 // throws HostError naming what is wrong. A file that does not start as a
 // preset is refused after its first 12 bytes; one beyond 64 MB is refused
-// without reading more than that.
+// without reading more than that. "-" is standard input, read once: every
+// later call gets the same bytes.
 PresetFile readPresetFile(const std::string& path);
 // Reads a preset file and checks that it fits the plug-in: its unique ID,
 // parameter count, for a bank, program count, and every value a number from

@@ -252,3 +252,26 @@ TEST(Preset, ALargeFileIsJudgedWithBoundedMemory) {
         EXPECT_LT(run.maxRssKb, 120 * 1024) << message;
     }
 }
+
+// Every input of a folder gets the preset from standard input, which is read
+// once, however many jobs run at once.
+TEST(Preset, StandardInputServesEveryInputOfAFolder) {
+    ScratchDir dir;
+    impulse(dir);
+    writeAudio(dir / "b.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 44100, std::vector<float>(2 * 500, 0.25f));
+    auto run = runKelvorn({"preset", "save", dir / "echo.fxp", "--program", "Echo"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    run = runKelvorn({"render", dir / "in.wav", dir / "b.wav", "-o", dir / "file", "--preset", dir / "echo.fxp", "--tail",
+                      "1", "-j", "1"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    for (const std::string jobs : {"1", "2"}) {
+        RunOptions options;
+        options.stdinPath = dir / "echo.fxp";
+        const std::string folder = dir / ("stdin" + jobs);
+        run = runKelvorn({"render", dir / "in.wav", dir / "b.wav", "-o", folder, "--preset", "-", "--tail", "1", "-j", jobs},
+                         options);
+        ASSERT_EQ(run.status, 0) << run.err;
+        for (const char* name : {"in.wav", "b.wav"})
+            EXPECT_EQ(fileBytes(folder + "/" + name), fileBytes(dir / "file" + "/" + name)) << jobs << " " << name;
+    }
+}
