@@ -46,6 +46,10 @@ void onInterrupt(int signal) {
     stopRequested = signal;
 }
 
+void onWake(int) {}
+
+constexpr int kWakeSignal = SIGUSR1;
+
 }  // namespace
 
 namespace CrashGuard {
@@ -60,6 +64,11 @@ void install() {
     interrupt.sa_handler = onInterrupt;
     sigemptyset(&interrupt.sa_mask);
     for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaction(s, &interrupt, nullptr);
+    // Without SA_RESTART, so that a blocked call returns.
+    struct sigaction wake {};
+    wake.sa_handler = onWake;
+    sigemptyset(&wake.sa_mask);
+    sigaction(kWakeSignal, &wake, nullptr);
     // A closed pipe or a file-size limit is a failed write to report, not a
     // reason to die with the temporary file left behind.
     signal(SIGPIPE, SIG_IGN);
@@ -93,6 +102,8 @@ void setStreaming(bool on) { streams.fetch_add(on ? 1 : -1); }
 std::string afterStop() {
     return streams.load() > 0 ? "the output stream ends where it stopped" : "no output was written";
 }
+
+void wake(pthread_t thread) { pthread_kill(thread, kWakeSignal); }
 
 bool interrupted() { return stopRequested != 0; }
 

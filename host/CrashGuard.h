@@ -9,6 +9,8 @@
 // with -j); the handlers use only async-signal-safe calls.
 #pragma once
 
+#include <pthread.h>
+
 #include <string>
 
 namespace CrashGuard {
@@ -24,6 +26,10 @@ void removeTemporaryFile(const char* path);
 // stream opened is closed once.
 void setStreaming(bool on);
 std::string afterStop();
+// Wakes a thread blocked in a system call (opening or reading a FIFO that
+// nobody writes) so that it sees a stop: the call fails with EINTR. Stop
+// signals go to any one thread of the process; the others are woken so.
+void wake(pthread_t thread);
 // Whether Ctrl-C asked the render to stop (checked between blocks).
 bool interrupted();
 // The signal that asked it (SIGINT, SIGTERM, SIGHUP), 0 if none.

@@ -2,6 +2,7 @@
 #include "RenderBatch.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <exception>
 #include <iostream>
@@ -87,6 +88,7 @@ public:
             return;
         }
         const RenderResult& result = *outcome.result;
+        ++written;
         for (const auto& w : result.warnings) std::cerr << "kelvorn: warning: " << w << "\n";
         std::ostream& messages = result.toStdout ? std::cerr : std::cout;
         if (batch.json) {
@@ -100,6 +102,9 @@ public:
         messages.flush();
     }
 
+    // How many jobs put their output in place so far.
+    std::size_t outputs() const { return written; }
+
     // The JSON array of a folder's jobs; whether every job succeeded.
     bool finish() {
         if (batch.json && batch.folder) std::cout << jsonText(entries) << "\n";
@@ -110,6 +115,7 @@ private:
     const BatchOptions& batch;
     Json entries = Json::array();
     bool allDone = true;
+    std::size_t written = 0;
 };
 
 // Several jobs at once: threads take the tasks in order; the main thread
@@ -128,14 +134,16 @@ public:
         running = workers;
         for (std::size_t t = 0; t < workers; ++t) threads.emplace_back([this] { work(); });
         std::size_t i = 0;
+        std::exception_ptr failure;
         try {
             for (; i < tasks.size() && waitFor(i); ++i) reporter.report(tasks[i], outcomes[i]);
         } catch (...) {
-            stop();
-            throw;  // the threads are joined as this object goes
+            failure = std::current_exception();
         }
         stop();
+        waitForAll();
         threads.clear();  // joins
+        if (failure) std::rethrow_exception(failure);
         if (i == tasks.size()) return;
         for (const auto& o : outcomes)
             if (o.stop) std::rethrow_exception(o.stop);
@@ -169,10 +177,24 @@ private:
     // Once stopping, the tasks already taken are let finish and reported.
     bool waitFor(std::size_t i) {
         std::unique_lock lock(mutex);
-        changed.wait(lock, [&] { return done[i] || stopping || running == 0; });
-        if (!done[i]) changed.wait(lock, [&] { return running == 0; });
+        while (!changed.wait_for(lock, kStopCheck, [&] { return done[i] || stopping || running == 0; })) wakeIfStopped();
+        while (!done[i] && !changed.wait_for(lock, kStopCheck, [&] { return running == 0; })) wakeIfStopped();
         return done[i];
     }
+
+    void waitForAll() {
+        std::unique_lock lock(mutex);
+        while (!changed.wait_for(lock, kStopCheck, [&] { return running == 0; })) wakeIfStopped();
+    }
+
+    // A stop signal reaches one thread, and a job blocked in a system call
+    // (a FIFO nobody writes) would not see it: each is woken, until all end.
+    void wakeIfStopped() {
+        if (!stopping && !CrashGuard::interrupted()) return;
+        for (auto& t : threads) CrashGuard::wake(t.native_handle());
+    }
+
+    static constexpr std::chrono::milliseconds kStopCheck{100};
 
     LoadedModule& module;
     const std::vector<RenderTask>& tasks;
@@ -193,10 +215,19 @@ private:
 bool renderBatch(LoadedModule& module, const std::vector<RenderTask>& tasks, const RenderOptions& common,
                  const BatchOptions& batch) {
     Reporter reporter(batch);
-    if (batch.jobs > 1 && tasks.size() > 1) {
-        ParallelRun(module, tasks, common, batch).run(reporter);
-    } else {
-        for (const auto& task : tasks) reporter.report(task, runTask(module, task, common, batch.folder, false));
+    try {
+        if (batch.jobs > 1 && tasks.size() > 1) {
+            ParallelRun(module, tasks, common, batch).run(reporter);
+        } else {
+            for (const auto& task : tasks) reporter.report(task, runTask(module, task, common, batch.folder, false));
+        }
+    } catch (const UsageError&) {
+        throw;
+    } catch (const HostError& e) {
+        // A folder's stop: what the interrupted job left, and what the others did.
+        if (!batch.folder || !CrashGuard::interrupted()) throw;
+        throw HostError("interrupted; " + std::to_string(reporter.outputs()) + " of " + std::to_string(tasks.size()) +
+                        " outputs were written, the others not");
     }
     return reporter.finish();
 }

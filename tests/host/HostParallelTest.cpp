@@ -3,6 +3,9 @@
 // messages and JSON of one at a time, and kelvorn processes that share a
 // new output folder never fail for making it at the same moment.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <csignal>
 
 #include <filesystem>
 #include <fstream>
@@ -109,4 +112,24 @@ TEST(Parallel, ProcessesSharingANewFolderNeverTripOverEachOther) {
     run = runKelvorn({"render", dir / "in0.wav", "-o", dir / "file/sub", "--plugin", fakeModule("Gain")});
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("file/sub/in0.wav': Not a directory"), std::string::npos) << run.err;
+}
+
+// A stop in a folder says how many outputs are in place: here the first
+// input's, while kelvorn waits for a FIFO that nobody writes.
+TEST(Parallel, AStopSaysHowManyOutputsWereWritten) {
+    ScratchDir dir;
+    writeAudio(dir / "a.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 8000, testTone(200, 2, 0.25f));
+    ASSERT_EQ(mkfifo((dir / "b.wav").c_str(), 0600), 0);
+    for (const char* jobs : {"1", "2"}) {
+        RunOptions options;
+        options.signalAfterMs = 500;
+        options.signal = SIGINT;
+        const std::string folder = dir / ("out" + std::string(jobs));
+        const auto run = runKelvorn({"render", dir / "a.wav", dir / "b.wav", "-o", folder, "--plugin", fakeModule("Gain"),
+                                     "--tail", "0", "-q", "-j", jobs},
+                                    options);
+        EXPECT_EQ(run.status, 130);
+        EXPECT_EQ(run.err, "kelvorn: error: interrupted; 1 of 2 outputs were written, the others not\n");
+        EXPECT_EQ(ScratchDir::listing(folder), std::vector<std::string>{"a.wav"});
+    }
 }
