@@ -13,6 +13,7 @@
 
 #include "CrashGuard.h"
 #include "HostError.h"
+#include "SndfileOpenLock.h"
 
 namespace {
 
@@ -25,20 +26,22 @@ std::string trimmed(std::string why) {
     return why;
 }
 
-// Whether standard input, a pipe, can be read as it comes: libsndfile reads
-// most formats from a pipe, but not FLAC. The first bytes are looked at with
+// Whether a pipe (standard input or a named FIFO) can be read as it comes:
+// libsndfile reads WAV, AIFF and AU (and raw samples) from a pipe, but seeks
+// in the others (FLAC loses its sync). The first bytes are looked at with
 // tee(), which copies them out of the pipe without taking them. False when
-// standard input is no pipe (a terminal, a socket).
-bool pipeReadableAsItComes() {
+// the descriptor is no pipe (a terminal, a socket, a device).
+bool pipeReadableAsItComes(int fd, bool raw) {
     struct stat st {};
-    if (fstat(STDIN_FILENO, &st) != 0 || !S_ISFIFO(st.st_mode)) return false;
+    if (fstat(fd, &st) != 0 || !S_ISFIFO(st.st_mode)) return false;
+    if (raw) return true;
     int copy[2];
     if (pipe2(copy, O_CLOEXEC) != 0) return false;
     char head[4] = {};
     ssize_t got = 0;
     // A writer's first bytes usually come at once; a slow start gets a second.
     for (int tries = 0; tries < 100; ++tries) {
-        got = tee(STDIN_FILENO, copy[1], sizeof head, 0);
+        got = tee(fd, copy[1], sizeof head, 0);
         if (got <= 0 || got >= static_cast<ssize_t>(sizeof head)) break;
         if (::read(copy[0], head, static_cast<size_t>(got)) != got) break;  // empty it for the next look
         usleep(10000);
@@ -46,44 +49,53 @@ bool pipeReadableAsItComes() {
     if (got > 0 && ::read(copy[0], head, static_cast<size_t>(got)) != got) got = -1;
     close(copy[0]);
     close(copy[1]);
-    if (got <= 0) return false;  // empty, or no answer: copied, and found empty there
-    return got < static_cast<ssize_t>(sizeof head) || std::memcmp(head, "fLaC", sizeof head) != 0;
+    if (got < static_cast<ssize_t>(sizeof head)) return false;  // empty, short or no answer: copied, and judged there
+    for (const char* magic : {"RIFF", "RIFX", "FORM", ".snd"})
+        if (std::memcmp(head, magic, sizeof head) == 0) return true;
+    return false;
 }
 
-// Standard input as a descriptor libsndfile can read: itself when it is a
-// file or a pipe it reads as it comes, otherwise copied into an unnamed
-// temporary file.
-int readableStdin() {
+// A stream (standard input, a named FIFO, a device) as a descriptor
+// libsndfile can read: itself when it is a file or a pipe it reads as it
+// comes, otherwise copied into an unnamed temporary file. Takes `fd`.
+int readableStream(int fd, const std::string& name, bool raw) {
     struct stat st {};
-    if (fstat(STDIN_FILENO, &st) != 0) throw HostError("cannot read standard input: " + std::string(std::strerror(errno)));
-    if (S_ISREG(st.st_mode) || pipeReadableAsItComes()) return dup(STDIN_FILENO);
+    if (fstat(fd, &st) != 0) throw HostError("cannot read " + name + ": " + std::string(std::strerror(errno)));
+    if (S_ISREG(st.st_mode) || pipeReadableAsItComes(fd, raw)) return fd;
     const char* tmp = std::getenv("TMPDIR");
     std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/kelvorn-input-XXXXXX";
-    const int fd = mkstemp(pattern.data());
-    if (fd < 0) throw HostError("cannot keep standard input in a temporary file: " + std::string(std::strerror(errno)));
+    const int copy = mkstemp(pattern.data());
+    if (copy < 0) {
+        close(fd);
+        throw HostError("cannot keep " + name + " in a temporary file: " + std::string(std::strerror(errno)));
+    }
     unlink(pattern.c_str());
     std::vector<char> buffer(1 << 16);
+    std::string failure;
     for (;;) {
-        const ssize_t n = ::read(STDIN_FILENO, buffer.data(), buffer.size());
+        const ssize_t n = ::read(fd, buffer.data(), buffer.size());
         if (CrashGuard::interrupted()) {
-            close(fd);
-            throw HostError("interrupted; no output was written");
+            failure = "interrupted; no output was written";
+            break;
         }
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
-            const int e = errno;
-            close(fd);
-            throw HostError("cannot read standard input: " + std::string(std::strerror(e)));
+            failure = "cannot read " + name + ": " + std::strerror(errno);
+            break;
         }
         if (n == 0) break;
-        if (::write(fd, buffer.data(), static_cast<size_t>(n)) != n) {
-            const int e = errno;
-            close(fd);
-            throw HostError("cannot keep standard input in a temporary file: " + std::string(std::strerror(e)));
+        if (::write(copy, buffer.data(), static_cast<size_t>(n)) != n) {
+            failure = "cannot keep " + name + " in a temporary file: " + std::strerror(errno);
+            break;
         }
     }
-    lseek(fd, 0, SEEK_SET);
-    return fd;
+    close(fd);
+    if (!failure.empty()) {
+        close(copy);
+        throw HostError(failure);
+    }
+    lseek(copy, 0, SEEK_SET);
+    return copy;
 }
 
 }  // namespace
@@ -95,27 +107,32 @@ AudioFileReader::AudioFileReader(const std::string& filePath, const std::optiona
         info.samplerate = raw->sampleRate;
         info.channels = raw->channels;
     }
-    if (path == "-") {
-        const int fd = readableStdin();
-        struct stat st {};
+    struct stat st {};
+    if (path != "-" && stat(path.c_str(), &st) != 0)
+        throw HostError("cannot read input '" + path + "': " + std::strerror(errno));
+    if (path != "-" && S_ISDIR(st.st_mode)) throw HostError("cannot read input '" + path + "': it is a directory");
+    int fd = -1;
+    if (path == "-" || S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode)) {
+        // A stream cannot seek: read as it comes, or copied first.
+        const int opened = path == "-" ? dup(STDIN_FILENO) : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (opened < 0) throw HostError("cannot read input '" + name + "': " + std::strerror(errno));
+        fd = readableStream(opened, path == "-" ? "standard input" : "input '" + path + "'", raw.has_value());
         if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0) {
             close(fd);
             throw HostError("cannot read input '" + name + "': it is empty");
         }
-        file = sf_open_fd(fd, SFM_READ, &info, SF_TRUE);
-        if (!file) close(fd);
-    } else {
-        struct stat st {};
-        if (stat(path.c_str(), &st) != 0)
-            throw HostError("cannot read input '" + path + "': " + std::strerror(errno));
-        if (S_ISDIR(st.st_mode)) throw HostError("cannot read input '" + path + "': it is a directory");
-        if (S_ISREG(st.st_mode) && st.st_size == 0) throw HostError("cannot read input '" + path + "': it is empty");
-        file = sf_open(path.c_str(), SFM_READ, &info);
+    } else if (st.st_size == 0) {
+        throw HostError("cannot read input '" + path + "': it is empty");
     }
-    if (!file) {
-        // libsndfile says "Format not recognised" for files it cannot decode
-        // and names system errors (permissions) otherwise.
-        throw HostError("cannot read input '" + name + "': " + trimmed(sf_strerror(nullptr)));
+    {
+        const std::lock_guard opening(sndfileOpenLock());
+        file = fd >= 0 ? sf_open_fd(fd, SFM_READ, &info, SF_TRUE) : sf_open(path.c_str(), SFM_READ, &info);
+        if (!file) {
+            if (fd >= 0) close(fd);
+            // libsndfile says "Format not recognised" for files it cannot
+            // decode and names system errors (permissions) otherwise.
+            throw HostError("cannot read input '" + name + "': " + trimmed(sf_strerror(nullptr)));
+        }
     }
     if (info.channels > 2) {
         const int n = info.channels;

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: ISC
 // An input file read block by block through libsndfile (WAV, FLAC, AIFF,
-// OGG and whatever else it reads), or standard input for "-" (read as it
-// comes from a pipe, but for FLAC, which is kept in an unnamed temporary
-// file as it needs seeking).
-// Mono or stereo only. Main thread only.
+// OGG and whatever else it reads), or a stream: standard input for "-", a
+// named FIFO or a device. A pipe is read as it comes when it holds WAV,
+// AIFF, AU or raw samples; any other format (FLAC, OGG, ...) is first kept
+// in an unnamed temporary file, as libsndfile seeks in them.
+// Mono or stereo only. Any thread; one object is used by one thread at a time (a render job's).
 #pragma once
 
 #include <sndfile.h>

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -15,6 +16,7 @@
 
 #include "CrashGuard.h"
 #include "HostError.h"
+#include "SndfileOpenLock.h"
 #include "WavFloatHeader.h"
 #include "WavStream.h"
 
@@ -54,17 +56,18 @@ sf_count_t vioWrite(const void* ptr, sf_count_t count, void* user) {
 }
 sf_count_t vioTell(void* user) { return lseek(static_cast<AudioFileWriter::Io*>(user)->fd, 0, SEEK_CUR); }
 
-std::uint32_t oggCrc(const unsigned char* data, std::size_t size) {
-    static std::uint32_t table[256];
-    static bool ready = false;
-    if (!ready) {
-        for (std::uint32_t i = 0; i < 256; ++i) {
-            std::uint32_t r = i << 24;
-            for (int k = 0; k < 8; ++k) r = (r & 0x80000000u) ? (r << 1) ^ 0x04C11DB7u : r << 1;
-            table[i] = r;
-        }
-        ready = true;
+constexpr std::array<std::uint32_t, 256> oggCrcTable() {
+    std::array<std::uint32_t, 256> table{};
+    for (std::uint32_t i = 0; i < 256; ++i) {
+        std::uint32_t r = i << 24;
+        for (int k = 0; k < 8; ++k) r = (r & 0x80000000u) ? (r << 1) ^ 0x04C11DB7u : r << 1;
+        table[i] = r;
     }
+    return table;
+}
+
+std::uint32_t oggCrc(const unsigned char* data, std::size_t size) {
+    static constexpr std::array<std::uint32_t, 256> table = oggCrcTable();
     std::uint32_t crc = 0;
     for (std::size_t i = 0; i < size; ++i) crc = (crc << 8) ^ table[((crc >> 24) & 0xFF) ^ data[i]];
     return crc;
@@ -128,8 +131,8 @@ AudioFileWriter::AudioFileWriter(const OutputTarget& target, const OutputFormat&
     if (const auto samples = streamedSamples(target, format)) {
         stream.emplace(*samples, channels, sampleRate);
         streamStart = lseek(io.fd, 0, SEEK_CUR);  // -1 for a pipe
-        CrashGuard::setStreaming(true);
-        if (const int error = out.writeAll(stream->header().data(), stream->header().size())) fail(std::strerror(error));
+        if (!target.discarded) CrashGuard::setStreaming(true);
+        if (const int error = out.writeAll(stream->header().data(), stream->header().size())) out.failWith(error);
         return;
     }
     SF_INFO info{};
@@ -137,19 +140,25 @@ AudioFileWriter::AudioFileWriter(const OutputTarget& target, const OutputFormat&
     info.channels = channels;
     info.samplerate = sampleRate;
     SF_VIRTUAL_IO vio{vioLength, vioSeek, vioRead, vioWrite, vioTell};
-    file = sf_open_virtual(&vio, SFM_WRITE, &info, &io);
-    if (!file) fail(sf_strerror(nullptr));
+    {
+        const std::lock_guard opening(sndfileOpenLock());
+        file = sf_open_virtual(&vio, SFM_WRITE, &info, &io);
+        if (!file) fail(sf_strerror(nullptr));
+    }
     sf_command(file, SFC_SET_CLIPPING, nullptr, SF_TRUE);  // encodings converted by libsndfile itself
     sf_command(file, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
     for (const auto& [id, text] : tags) sf_set_string(file, id, text.c_str());
 }
 
 AudioFileWriter::~AudioFileWriter() {
-    if (stream) CrashGuard::setStreaming(false);
+    if (stream && !out.target().discarded) CrashGuard::setStreaming(false);
     if (file) sf_close(file);
 }
 
-void AudioFileWriter::fail(const std::string& why) { out.fail(io.error ? std::strerror(io.error) : why); }
+void AudioFileWriter::fail(const std::string& why) {
+    if (io.error) out.failWith(io.error);
+    out.fail(why);
+}
 
 void AudioFileWriter::write(const float* interleaved, std::size_t frames) {
     const std::size_t n = frames * static_cast<std::size_t>(channels);
@@ -164,7 +173,7 @@ void AudioFileWriter::write(const float* interleaved, std::size_t frames) {
     if (stream) {
         if (quantizer) stream->encode(words.data(), n, bytes);
         else stream->encode(interleaved, n, bytes);
-        if (const int error = out.writeAll(bytes.data(), bytes.size())) fail(std::strerror(error));
+        if (const int error = out.writeAll(bytes.data(), bytes.size())) out.failWith(error);
         written += static_cast<std::int64_t>(frames);
         return;
     }
@@ -188,7 +197,8 @@ void AudioFileWriter::commit() {
         out.commit();
         return;
     }
-    sf_write_sync(file);
+    // No sf_write_sync: through virtual I/O it only calls fsync(-1);
+    // OutputFile::commit syncs the real file.
     const int closed = sf_close(file);
     file = nullptr;
     if (io.error || closed != 0) fail("the file could not be completed");

@@ -7,7 +7,7 @@
 // float is written as is. No PEAK chunk (it holds a time stamp) and a fixed
 // OGG stream serial number, so identical renders give identical bytes.
 // Tracks the peak so the caller can say how far over full scale it went.
-// Main thread only.
+// Any thread; one object is used by one thread at a time (a render job's).
 #pragma once
 
 #include <sndfile.h>

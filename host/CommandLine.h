@@ -2,7 +2,7 @@
 // What every kelvorn command shares on the command line: the exit statuses,
 // the one-line error and warning, the numbers the options take (block size,
 // seconds, decibels), the parser's complaint, and which module to load.
-// kelvorn is single-threaded apart from its crash guard: main thread only.
+// Main thread only (render jobs on other threads report through it).
 #pragma once
 
 #include <iosfwd>

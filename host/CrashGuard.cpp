@@ -9,9 +9,19 @@
 
 namespace {
 
-char temporaryPath[4096] = {};
+// A slot is free (0), being filled or emptied (1) or holds a path to remove (2).
+struct TemporarySlot {
+    std::atomic<int> state{0};
+    char path[4096] = {};
+};
+TemporarySlot temporaries[CrashGuard::kTemporaryFiles];
 volatile sig_atomic_t stopRequested = 0;
-volatile sig_atomic_t streaming = 0;  // audio already went into a stream
+std::atomic<int> streams{0};  // outputs whose audio already went into a stream
+
+void removeTemporaryFiles() {
+    for (auto& slot : temporaries)
+        if (slot.state.load() == 2) unlink(slot.path);
+}
 
 void writeText(const char* text) {
     const ssize_t ignored = ::write(STDERR_FILENO, text, std::strlen(text));
@@ -19,22 +29,26 @@ void writeText(const char* text) {
 }
 
 void onFatal(int signal) {
-    if (temporaryPath[0]) unlink(temporaryPath);
+    removeTemporaryFiles();
     const char* name = signal == SIGSEGV ? "SIGSEGV" : signal == SIGBUS ? "SIGBUS" : signal == SIGFPE ? "SIGFPE"
                      : signal == SIGILL  ? "SIGILL"  : "SIGABRT";
     writeText("kelvorn: error: the plug-in crashed (");
     writeText(name);
-    writeText(streaming ? "); the output stream ends where it stopped\n" : "); no output was written\n");
+    writeText(streams.load() > 0 ? "); the output stream ends where it stopped\n" : "); no output was written\n");
     _exit(70);
 }
 
 void onInterrupt(int signal) {
     if (stopRequested) {  // a second Ctrl-C: leave now, as a shell reports the signal
-        if (temporaryPath[0]) unlink(temporaryPath);
+        removeTemporaryFiles();
         _exit(128 + signal);
     }
     stopRequested = signal;
 }
+
+void onWake(int) {}
+
+constexpr int kWakeSignal = SIGUSR1;
 
 }  // namespace
 
@@ -50,22 +64,46 @@ void install() {
     interrupt.sa_handler = onInterrupt;
     sigemptyset(&interrupt.sa_mask);
     for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaction(s, &interrupt, nullptr);
+    // Without SA_RESTART, so that a blocked call returns.
+    struct sigaction wake {};
+    wake.sa_handler = onWake;
+    sigemptyset(&wake.sa_mask);
+    sigaction(kWakeSignal, &wake, nullptr);
     // A closed pipe or a file-size limit is a failed write to report, not a
     // reason to die with the temporary file left behind.
     signal(SIGPIPE, SIG_IGN);
     signal(SIGXFSZ, SIG_IGN);
 }
 
-void setTemporaryFile(const char* path) {
-    temporaryPath[0] = '\0';
-    if (path && std::strlen(path) < sizeof temporaryPath) std::strcpy(temporaryPath, path);
+void addTemporaryFile(const char* path) {
+    if (std::strlen(path) >= sizeof temporaries[0].path) return;
+    for (auto& slot : temporaries) {
+        int free = 0;
+        if (!slot.state.compare_exchange_strong(free, 1)) continue;
+        std::strcpy(slot.path, path);
+        slot.state.store(2);
+        return;
+    }
 }
 
-void setStreaming(bool on) { streaming = on ? 1 : 0; }
+void removeTemporaryFile(const char* path) {
+    for (auto& slot : temporaries) {
+        int held = 2;
+        if (slot.state.load() != 2 || std::strcmp(slot.path, path) != 0) continue;
+        if (!slot.state.compare_exchange_strong(held, 1)) continue;
+        slot.path[0] = '\0';
+        slot.state.store(0);
+        return;
+    }
+}
+
+void setStreaming(bool on) { streams.fetch_add(on ? 1 : -1); }
 
 std::string afterStop() {
-    return streaming ? "the output stream ends where it stopped" : "no output was written";
+    return streams.load() > 0 ? "the output stream ends where it stopped" : "no output was written";
 }
+
+void wake(pthread_t thread) { pthread_kill(thread, kWakeSignal); }
 
 bool interrupted() { return stopRequested != 0; }
 

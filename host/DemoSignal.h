@@ -3,7 +3,7 @@
 // the effect can be heard on a machine with no audio at hand: four plucked
 // notes, a noise burst and a click, 3 seconds of stereo at 44100 Hz, the
 // same on both channels. Deterministic: every run gives the same samples.
-// Main thread only.
+// Any thread; one object is used by one thread at a time (a render job's).
 #pragma once
 
 #include "SignalSource.h"

@@ -30,7 +30,7 @@ VstIntPtr canDo(const void* ptr) {
 }  // namespace
 
 HostState& hostState() {
-    static HostState state;
+    thread_local HostState state;
     return state;
 }
 

@@ -3,11 +3,12 @@
 // module's entry point, answering the version query (2400) and the usual
 // questions about the host (sample rate, block size, names, capabilities).
 //
-// The callback carries no user pointer, and this program hosts one instance
-// at a time, so the answers come from one process-wide HostState. The main
-// thread sets it before it switches the plug-in on; the plug-in may call the
-// callback from its entry point, its dispatcher or its processing, all of
-// which run on the main thread here.
+// The callback carries no user pointer, and each thread of this program
+// hosts one instance at a time (several jobs render at once with -j, one
+// per thread), so the answers come from the calling thread's HostState. The
+// thread that drives an instance sets it before it switches the plug-in on;
+// the plug-in may call the callback from its entry point, its dispatcher or
+// its processing, all of which run on that thread. Any thread.
 #pragma once
 
 #include "VstInterface.h"

@@ -2,7 +2,8 @@
 // One plug-in instance, reached only through its record: the dispatcher, the
 // parameter entries and replacing processing. Opened on construction (effOpen)
 // and closed on destruction (mains off if on, then effClose).
-// Main thread only: this host also processes on the main thread.
+// Any thread, one at a time: the thread that creates an instance drives it
+// and processes it too (one render job per thread with -j).
 #pragma once
 
 #include <optional>

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: ISC
 // A VST 2.4 module loaded the way a sequencer loads one: dlopen, the entry
 // point VSTPluginMain (or main), and from then on only the record it returns.
-// Main thread only.
+// Loaded and unloaded on the main thread; createRecord from any thread
+// (each render job makes its own instance).
 #pragma once
 
 #include <string>

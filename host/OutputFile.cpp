@@ -145,7 +145,7 @@ OutputFile::OutputFile(const OutputTarget& outputTarget, FileKind kind, const st
     if (fd < 0) fail(std::strerror(errno));
     ownsFd = true;
     temporary = name.data();
-    CrashGuard::setTemporaryFile(temporary.c_str());
+    CrashGuard::addTemporaryFile(temporary.c_str());
     // mkstemp makes the file private; the output gets the usual permissions,
     // or those of the file it replaces.
     if (where.exists) {
@@ -165,10 +165,15 @@ void OutputFile::release() {
     fd = -1;
     ownsFd = false;
     if (!temporary.empty()) {
+        CrashGuard::removeTemporaryFile(temporary.c_str());
         unlink(temporary.c_str());
-        CrashGuard::setTemporaryFile(nullptr);
         temporary.clear();
     }
+}
+
+void OutputFile::failWith(int error) const {
+    if (error == EPIPE) throw BrokenPipe();
+    fail(std::strerror(error));
 }
 
 void OutputFile::fail(const std::string& why) const {
@@ -190,7 +195,7 @@ void OutputFile::commit() {
     if (direct()) {
         if (ownsFd && close(fd) != 0) {
             fd = -1;
-            fail(std::strerror(errno));
+            failWith(errno);
         }
         fd = -1;
         return;
@@ -205,8 +210,8 @@ void OutputFile::commit() {
         if (rename(temporary.c_str(), where.path.c_str()) != 0)
             throw HostError("cannot move the " + label + " into place as '" + where.name + "': " + std::strerror(errno));
     }
+    CrashGuard::removeTemporaryFile(temporary.c_str());
     temporary.clear();
-    CrashGuard::setTemporaryFile(nullptr);
 }
 
 // Copies the finished temporary file into the stream, then removes it.
@@ -235,7 +240,7 @@ void OutputFile::deliver() {
         at += n;
     }
     if (where.fd < 0 && close(out) != 0 && !error) error = errno;
-    if (error) fail(std::strerror(error));
+    if (error) failWith(error);
     close(fd);
     fd = -1;
     unlink(temporary.c_str());

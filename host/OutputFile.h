@@ -11,7 +11,7 @@
 // - standard output ("-", /dev/stdout, /dev/fd/N), a FIFO or a character
 //   device: written into directly when the writer can stream, otherwise
 //   through a temporary file in $TMPDIR copied into it once complete.
-// Main thread only.
+// Any thread; one object is used by one thread at a time.
 #pragma once
 
 #include <sys/types.h>
@@ -24,6 +24,7 @@ struct OutputTarget {
     int fd = -1;           // a descriptor of this process to write into (standard output)
     bool stream = false;   // written into, not replaced
     bool exists = false;   // a regular file that exists
+    bool discarded = false;  // --null's /dev/null: nobody reads what goes there
     mode_t mode = 0;       // its permissions
     uid_t owner = 0;
     gid_t group = 0;
@@ -63,6 +64,8 @@ public:
     void commit();
     // A HostError naming the file and why ("cannot write output 'x': ...").
     [[noreturn]] void fail(const std::string& why) const;
+    // The same for an errno; BrokenPipe for EPIPE.
+    [[noreturn]] void failWith(int error) const;
 
 private:
     void deliver();

@@ -3,8 +3,8 @@
 // frames routed into the plug-in's inputs (a stereo input mixed into a mono
 // plug-in, a mono input fed to both of a stereo one, further inputs silent),
 // and the plug-in's first two outputs interleaved again with the gain asked
-// for. Main thread only (kelvorn is single-threaded apart from its crash
-// guard).
+// for. Any thread; one object is used by one thread at a time (a render
+// job's).
 #pragma once
 
 #include <cstddef>

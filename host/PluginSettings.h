@@ -3,7 +3,7 @@
 // printing: a program (by number or name), then a preset file (.fxp/.fxb),
 // then parameter values by the names the plug-in gives them
 // ("W1Delay=0.25"), normalized 0..1 or, for Kelvorn, in the units its
-// display shows ("W1Delay=500ms", "W1Gain=-6dB"). Main thread only.
+// display shows ("W1Delay=500ms", "W1Gain=-6dB"). Any thread; one object is used by one thread at a time (a render job's).
 #pragma once
 
 #include <optional>

@@ -8,8 +8,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <exception>
+#include <mutex>
 #include <sstream>
 
 #include "HostError.h"
@@ -28,6 +28,8 @@ constexpr std::size_t kProgramHeader = 56;  // up to the first parameter
 constexpr std::size_t kBankHeader = 156;    // up to the first program
 constexpr std::size_t kNameBytes = 28;
 constexpr std::size_t kLoadedName = 24;  // kVstMaxProgNameLen
+// Far beyond any parameter bank (128 programs of 1000 values take 0.5 MB).
+constexpr std::size_t kMaxPresetBytes = std::size_t{64} << 20;
 
 std::string fourChars(VstInt32 id) {
     std::string s;
@@ -116,28 +118,98 @@ PresetProgram readProgramBody(Reader& r, const std::string& path, VstInt32& id, 
     return p;
 }
 
-std::vector<unsigned char> slurp(const std::string& path) {
-    if (path == "-") {  // standard input, as everywhere
-        std::vector<unsigned char> bytes;
-        char buffer[65536];
-        ssize_t n;
-        while ((n = ::read(STDIN_FILENO, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR))
-            if (n > 0) bytes.insert(bytes.end(), buffer, buffer + n);
-        if (n < 0) throw HostError("cannot read preset file from standard input: " + std::string(std::strerror(errno)));
-        return bytes;
+// Up to `size` bytes more from fd into `bytes`; fewer only at its end.
+void readUpTo(int fd, std::vector<unsigned char>& bytes, std::size_t size, const std::string& shown) {
+    std::size_t at = bytes.size();
+    bytes.resize(at + size);
+    while (at < bytes.size()) {
+        const ssize_t n = ::read(fd, bytes.data() + at, bytes.size() - at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) throw HostError("cannot read preset file " + shown + ": " + std::strerror(errno));
+        if (n == 0) break;
+        at += static_cast<std::size_t>(n);
     }
-    std::ifstream in(path, std::ios::binary);
+    bytes.resize(at);
+}
+
+bool startsAsAPreset(const std::vector<unsigned char>& bytes) {
+    return bytes.size() >= 4 && std::memcmp(bytes.data(), "CcnK", 4) == 0 &&
+           (bytes.size() < 12 || std::memcmp(bytes.data() + 8, "FxCk", 4) == 0 ||
+            std::memcmp(bytes.data() + 8, "FxBk", 4) == 0);
+}
+
+// The rest of a file that starts as a preset, up to kMaxPresetBytes.
+void readTheRest(int fd, std::vector<unsigned char>& bytes, const std::string& shown) {
     struct stat st {};
-    if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+    const bool larger = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+                        static_cast<std::uintmax_t>(st.st_size) > kMaxPresetBytes;
+    if (!larger) readUpTo(fd, bytes, kMaxPresetBytes + 1 - bytes.size(), shown);
+    if (larger || bytes.size() > kMaxPresetBytes)
+        throw HostError("preset file " + shown + " is larger than " + std::to_string(kMaxPresetBytes >> 20) +
+                        " MB; kelvorn reads presets up to that size");
+}
+
+// The file's bytes, judged from its first twelve before more is read: a
+// file that is no preset is refused there (by the caller, from what it
+// holds), and a preset is read only up to kMaxPresetBytes.
+std::vector<unsigned char> readPreset(const std::string& path) {
+    const bool stdinput = path == "-";  // standard input, as everywhere
+    const std::string shown = stdinput ? "from standard input" : "'" + path + "'";
+    struct stat st {};
+    if (!stdinput && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
         throw HostError("cannot read preset file '" + path + "': it is a directory");
-    if (!in) throw HostError("cannot read preset file '" + path + "': " + std::strerror(errno));
-    return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), {});
+    const int fd = stdinput ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw HostError("cannot read preset file '" + path + "': " + std::strerror(errno));
+    std::vector<unsigned char> bytes;
+    try {
+        readUpTo(fd, bytes, 12, shown);
+        if (startsAsAPreset(bytes)) readTheRest(fd, bytes, shown);
+    } catch (...) {
+        if (!stdinput) ::close(fd);
+        throw;
+    }
+    if (!stdinput) ::close(fd);
+    return bytes;
+}
+
+// Standard input is read once, by the first job that asks, and every render
+// job of a folder (on whichever thread) gets the same bytes, or the same
+// failure.
+std::vector<unsigned char> slurp(const std::string& path) {
+    if (path != "-") return readPreset(path);
+    static std::once_flag once;
+    static std::vector<unsigned char> kept;
+    static std::exception_ptr failed;
+    std::call_once(once, [] {
+        try {
+            kept = readPreset("-");
+        } catch (...) {
+            failed = std::current_exception();
+        }
+    });
+    if (failed) std::rethrow_exception(failed);
+    return kept;
+}
+
+// A parameter value as --set takes it: a number from 0 to 1.
+void checkValues(const PresetFile& f, HostedPlugin& plugin) {
+    for (std::size_t p = 0; p < f.programs.size(); ++p) {
+        const auto& values = f.programs[p].values;
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            if (values[i] >= 0.0f && values[i] <= 1.0f) continue;
+            char value[32];
+            std::snprintf(value, sizeof value, "%g", static_cast<double>(values[i]));
+            throw HostError("preset file '" + f.path + "'" + (f.bank ? ", program " + std::to_string(p) : std::string()) +
+                            ": value " + value + " for " + plugin.paramName(static_cast<int>(i)) +
+                            " is outside 0..1 (parameter values are normalized)");
+        }
+    }
 }
 
 void writeSafely(const std::string& path, const std::vector<unsigned char>& bytes, bool replaceOtherKind) {
     const OutputTarget target = resolveOutputTarget(path);
     OutputFile out(target, FileKind::Preset, "preset file", replaceOtherKind, true);
-    if (const int error = out.writeAll(bytes.data(), bytes.size())) out.fail(std::strerror(error));
+    if (const int error = out.writeAll(bytes.data(), bytes.size())) out.failWith(error);
     out.commit();
 }
 
@@ -223,6 +295,7 @@ PresetFile readPresetFile(const std::string& path, HostedPlugin& plugin) {
     if (f.bank && f.programs.size() != static_cast<std::size_t>(r.numPrograms))
         throw HostError("preset bank '" + path + "' holds " + std::to_string(f.programs.size()) +
                         " programs; the plug-in has " + std::to_string(r.numPrograms));
+    checkValues(f, plugin);
     return f;
 }
 

@@ -10,7 +10,7 @@
 //            count, for version 2 an int32 current program and 124 reserved
 //            zero bytes (version 1: 128), then each program as a complete
 //            'CcnK'...'FxCk' record.
-// The opaque-chunk variants ('FPCh', 'FBCh') are refused. Main thread only.
+// The opaque-chunk variants ('FPCh', 'FBCh') are refused. Any thread; one object is used by one thread at a time (a render job's).
 #pragma once
 
 #include <cstdint>
@@ -39,10 +39,14 @@ struct PresetFile {
 };
 
 // Reads and checks a preset file's structure (magics, counts, length);
-// throws HostError naming what is wrong.
+// throws HostError naming what is wrong. A file that does not start as a
+// preset is refused after its first 12 bytes; one beyond 64 MB is refused
+// without reading more than that. "-" is standard input, read once: every
+// later call gets the same bytes.
 PresetFile readPresetFile(const std::string& path);
 // Reads a preset file and checks that it fits the plug-in: its unique ID,
-// parameter count and, for a bank, program count. Throws HostError.
+// parameter count, for a bank, program count, and every value a number from
+// 0 to 1 as --set wants. Throws HostError.
 PresetFile readPresetFile(const std::string& path, HostedPlugin& plugin);
 // Loads it into the plug-in: a program file into the current program; a
 // bank into every program, then selects its current program (or keeps

@@ -6,17 +6,26 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace {
 constexpr int kWidth = 30;
 constexpr auto kInterval = std::chrono::milliseconds(100);
+
+// Whether the terminal takes "\r" and the erase-line escape: not a dumb one
+// (Emacs' shell, some CI consoles), nor one that names no kind at all.
+bool drawsLines() {
+    const char* term = std::getenv("TERM");
+    return term && *term && std::strcmp(term, "dumb") != 0;
+}
 }  // namespace
 
 ProgressBar::ProgressBar(std::int64_t totalFrames, int sampleRate, bool wanted)
     : total(totalFrames),
       rate(sampleRate),
-      enabled(wanted && isatty(STDERR_FILENO) == 1),
+      enabled(wanted && isatty(STDERR_FILENO) == 1 && drawsLines()),
       started(std::chrono::steady_clock::now()) {}
 
 ProgressBar::~ProgressBar() {

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: ISC
 // A one-line progress bar on stderr for long renders, drawn only when stderr
-// is a terminal (quiet in pipes, logs and tests): how far, how fast (seconds
-// of audio per second) and how long the input still takes. Main thread only.
+// is a terminal that draws escapes (quiet in pipes, logs, tests and under
+// TERM=dumb): how far, how fast (seconds
+// of audio per second) and how long the input still takes. Any thread; one object is used by one thread at a time (a render job's).
 #pragma once
 
 #include <chrono>

@@ -3,14 +3,40 @@
 
 #include <CLI/CLI.hpp>
 
+#include <sched.h>
+
 #include <algorithm>
 
 #include "CommandLine.h"
+#include "CrashGuard.h"
 #include "HostError.h"
 #include "LoadedModule.h"
 #include "OutputFormat.h"
 #include "RawInputOptions.h"
 #include "RenderTasks.h"
+
+namespace {
+
+// As many jobs as render at once: each keeps a temporary file.
+constexpr int kMaxJobs = CrashGuard::kTemporaryFiles;
+
+// The cores this process may run on (taskset and cgroups' cpusets included).
+int processorCores() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    const int cores = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
+    return std::clamp(cores, 1, kMaxJobs);
+}
+
+int parseJobs(const std::string& text) {
+    const bool digits = !text.empty() && text.size() < 4 && text.find_first_not_of("0123456789") == std::string::npos;
+    const int n = digits ? std::stoi(text) : 0;
+    if (n < 1 || n > kMaxJobs)
+        throw UsageError("--jobs wants a whole number from 1 to " + std::to_string(kMaxJobs) + ", got '" + text + "'");
+    return n;
+}
+
+}  // namespace
 
 RenderCommand::RenderCommand(CLI::App& app)
     : command(app.add_subcommand("render", "render IN (or the built-in demo signal) into OUT")) {
@@ -18,6 +44,10 @@ RenderCommand::RenderCommand(CLI::App& app)
         ->type_name("");
     command->add_option("-o,--output-folder", outputFolder, "render each IN into this folder under the same name")
         ->type_name("FOLDER");
+    command->add_option("-j,--jobs", jobsText,
+                        "with -o: render this many inputs at once (default: one per processor core, up to " +
+                            std::to_string(kMaxJobs) + ")")
+        ->type_name("N");
     command->add_flag("--overwrite", overwrite, "with -o: replace outputs that exist; also replace a preset file by audio");
     command->add_option("--plugin", pluginName,
                         "VST 2.4 module to load instead of Kelvorn.so: a path, or a name or unique ID from kelvorn list")->type_name("PATH|NAME|ID");
@@ -34,7 +64,7 @@ RenderCommand::RenderCommand(CLI::App& app)
     command->add_flag("-v,--verbose", verbose, "say what is chosen: plug-in, formats, dither, tail");
     addRawOptions();
     command->add_flag("--no-dither", noDither,
-                      "round 8- and 16-bit outputs to the nearest value without the default TPDF dither");
+                      "round 16-bit outputs to the nearest value without the default TPDF dither");
     command->add_flag("--json", json, "print a JSON summary (peak, over full scale, tail, cap) instead of the text one");
     command->add_flag("-q,--quiet", quiet, "no summary line and no progress bar (warnings and errors still show)");
 }
@@ -73,6 +103,8 @@ void RenderCommand::addRawOptions() {
 
 bool RenderCommand::chosen() const { return command->parsed(); }
 
+void RenderCommand::addNames(const std::vector<std::string>& names) { files.insert(files.end(), names.begin(), names.end()); }
+
 void RenderCommand::readOptions() {
     if (!blockText.empty() || command->count("--block")) render.blockSize = parseBlock(blockText);
     if (command->count("--tail")) render.tailSeconds = parseNumber("--tail", tailText, 0.0, 3600.0, "seconds from 0 to 3600");
@@ -89,6 +121,7 @@ void RenderCommand::readOptions() {
     if (command->count("--norm")) render.normDb = parseDecibels("--norm", normText, 120.0);
     if (render.normDb && command->count("--gain"))
         throw UsageError("--norm sets the level itself: give --gain or --norm, not both");
+    jobs = command->count("--jobs") ? parseJobs(jobsText) : processorCores();
     if (null && command->count("--output-folder")) throw UsageError("--null writes nothing: it takes no output folder");
 }
 
@@ -99,11 +132,11 @@ std::vector<RenderTask> RenderCommand::tasks() const {
 
 int RenderCommand::run() {
     readOptions();
-    const std::vector<RenderTask> jobs = tasks();
+    const std::vector<RenderTask> work = tasks();
     LoadedModule module(modulePathFor(pluginName));
     // render IN OUT replaces OUT; a folder's outputs are replaced only with --overwrite.
     const bool folder = command->count("--output-folder") > 0;
     render.replaceExisting = !folder || overwrite;
     render.replaceOtherKind = overwrite;
-    return renderBatch(module, jobs, render, BatchOptions{folder, json, quiet}) ? 0 : kExitFailure;
+    return renderBatch(module, work, render, BatchOptions{folder, json, quiet, jobs}) ? 0 : kExitFailure;
 }

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: ISC
 // `kelvorn render`: the input (or the built-in demo signal) through the
-// plug-in into the output, or several inputs into a folder. Main thread only
-// (kelvorn is single-threaded apart from its crash guard).
+// plug-in into the output, or several inputs into a folder, several at once
+// with -j. Main thread only; the jobs' threads are RenderBatch's.
 #pragma once
 
 #include <string>
@@ -22,6 +22,8 @@ public:
     RenderCommand& operator=(const RenderCommand&) = delete;
 
     bool chosen() const;
+    // Names given after "--", which are names whatever they look like.
+    void addNames(const std::vector<std::string>& names);
     // Returns the exit status: kExitFailure when a job in a folder failed.
     // Throws HostError or UsageError.
     int run();
@@ -38,7 +40,8 @@ private:
     RenderOptions render;
     std::string pluginName;
     std::vector<std::string> files;
-    std::string blockText, tailText, outputFolder;
+    std::string blockText, tailText, outputFolder, jobsText;
+    int jobs = 1;
     std::string gainText, normText;
     std::string rawType, rawRate, rawChannels, rawEncoding, rawBits;
     bool overwrite = false, json = false, quiet = false;

@@ -17,6 +17,7 @@
 #include "DemoSignal.h"
 #include "HostError.h"
 #include "HostedPlugin.h"
+#include "OutputFolder.h"
 #include "OutputFormat.h"
 #include "PluginBuffers.h"
 #include "PluginSettings.h"
@@ -85,7 +86,8 @@ void sayWhatIsChosen(HostedPlugin& plugin, const SignalSource& source, const Out
                           : !SampleQuantizer::dithersByDefault(bits) || !options.dither
                               ? "rounded to the nearest value"
                               : "rounded with TPDF dither";
-    std::cerr << "kelvorn: plug-in: " << plugin.identity().effectName << " (program " << plugin.currentProgram() << " \""
+    std::ostream& said = options.said ? *options.said : std::cerr;
+    said << "kelvorn: plug-in: " << plugin.identity().effectName << " (program " << plugin.currentProgram() << " \""
               << plugin.programName(plugin.currentProgram()) << "\")\n"
               << "kelvorn: input: " << source.description() << " ("
               << (source.fileFormat() ? describeFormat(source.fileFormat()) : std::string("generated")) << ", "
@@ -251,7 +253,9 @@ Json RenderResult::json() const {
             {"tail_seconds", jsonNumber(static_cast<double>(tailFrames) / sampleRate)},
             {"tail_cap_hit", tailCapHit},
             {"level_at_cut_dbfs", tailCapHit ? jsonNumber(levelAtCutDbfs, "%.2f") : Json()},
+            // null for silence and for non-finite samples; the next field tells them apart
             {"peak_dbfs", jsonNumber(peakDbfs, "%.2f")},
+            {"non_finite_samples", !std::isfinite(peak)},
             {"over_full_scale_db", jsonNumber(overFullScaleDb, "%.2f")},
             {"clipped", clipped},
             {"clipped_samples", clippedSamples}};
@@ -267,7 +271,10 @@ RenderResult renderFile(HostedPlugin& plugin, const RenderOptions& options) {
 
     const std::string outputName = options.null ? "/dev/null" : options.output;
     OutputTarget target = resolveOutputTarget(outputName);
-    if (options.null) target.name = "nothing (--null)";
+    if (options.null) {
+        target.name = "nothing (--null)";
+        target.discarded = true;  // a stop leaves nothing behind that anyone reads
+    }
     const std::unique_ptr<SignalSource> source = openSource(options, target, outputName);
     const int rate = source->sampleRate();
     const int inChannels = source->channels();
@@ -288,6 +295,7 @@ RenderResult renderFile(HostedPlugin& plugin, const RenderOptions& options) {
         said.gainDb = gainDb;
         sayWhatIsChosen(plugin, *source, target, format, said);
     }
+    if (!options.folder.empty()) makeOutputFolder(options.folder);
     AudioFileWriter writer(target, format, outChannels, rate, source->tags(), options.dither,
                            options.replaceOtherKind);
     TailDetector tail = makeTail(plugin, options, rate);

@@ -1,13 +1,15 @@
 // SPDX-License-Identifier: ISC
 // `kelvorn render`: streams an input (file, standard input or the demo
 // signal) through the plug-in in blocks, rings out the tail, and writes the
-// output through a temporary file. Main thread only: processing runs on it too.
+// output through a temporary file. Any thread: processing runs on the thread
+// that calls renderFile, and jobs on different threads share nothing.
 #pragma once
 
 #include "AudioFileReader.h"
 #include "JsonOutput.h"
 #include "KelvornConstants.h"
 
+#include <iosfwd>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,6 +19,7 @@ class HostedPlugin;
 struct RenderOptions {
     std::optional<std::string> input;  // none: the built-in demo signal; "-": standard input
     std::string output;                // "-": standard output
+    std::string folder;                // made, if missing, before the output is written into it
     std::optional<RawInput> raw;       // the inputs are raw samples (-t raw)
     std::optional<std::string> program;
     std::optional<std::string> preset;  // an .fxp or .fxb file
@@ -33,6 +36,7 @@ struct RenderOptions {
     float measuredPeak = 0.0f;
     bool null = false;            // render and report, write nothing (--null)
     bool verbose = false;         // say what is chosen on stderr (-v)
+    std::ostream* said = nullptr;  // where -v's lines go instead of stderr
     bool replaceExisting = true;  // false: an existing output is an error (folder mode without --overwrite)
     bool replaceOtherKind = false;  // an existing preset file may be replaced (--overwrite)
 };

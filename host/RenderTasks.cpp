@@ -3,10 +3,10 @@
 
 #include <sys/stat.h>
 
-#include <filesystem>
 #include <map>
 
 #include "HostError.h"
+#include "OutputFolder.h"
 #include "OutputFormat.h"
 
 namespace {
@@ -39,10 +39,7 @@ std::string outputName(const std::string& input, const std::optional<std::string
 std::vector<RenderTask> folderTasks(const std::vector<std::string>& inputs, const std::string& folder,
                                     const std::optional<std::string>& format) {
     if (inputs.empty()) throw UsageError("render -o FOLDER needs at least one input: kelvorn render IN... -o FOLDER");
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    if (!fs::is_directory(folder, ec) && !fs::create_directories(folder, ec))
-        throw HostError("cannot make output folder '" + folder + "': " + ec.message());
+    checkOutputFolder(folder);
     std::vector<RenderTask> tasks;
     std::map<std::string, std::string> seen;
     for (const auto& in : inputs) {
@@ -50,7 +47,7 @@ std::vector<RenderTask> folderTasks(const std::vector<std::string>& inputs, cons
         const std::string out = (folder.back() == '/' ? folder : folder + "/") + outputName(in, format);
         if (!seen.emplace(out, in).second)
             throw UsageError("inputs '" + seen[out] + "' and '" + in + "' would both be written to '" + out + "'");
-        tasks.push_back({in, out});
+        tasks.push_back({in, out, folder});
     }
     return tasks;
 }
@@ -67,7 +64,7 @@ std::vector<RenderTask> fileTasks(const std::vector<std::string>& files, bool nu
                          " names; to render several inputs into a folder: kelvorn render IN... -o FOLDER");
     }
     if (null && files.size() > 1) throw UsageError("with --null, render takes at most IN (nothing is written)");
-    if (null) return {{files.empty() ? std::nullopt : std::optional(files[0]), ""}};
-    if (files.size() == 2) return {{files[0], files[1]}};
-    return {{std::nullopt, files[0]}};
+    if (null) return {{files.empty() ? std::nullopt : std::optional(files[0]), "", ""}};
+    if (files.size() == 2) return {{files[0], files[1], ""}};
+    return {{std::nullopt, files[0], ""}};
 }

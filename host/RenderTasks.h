@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: ISC
 // Which input goes to which output for `kelvorn render`: [IN] OUT, IN with
-// --null, or IN... into a folder under the same names. Main thread only
-// (kelvorn is single-threaded apart from its crash guard).
+// --null, or IN... into a folder under the same names. Main thread only.
 #pragma once
 
 #include <optional>
@@ -10,11 +9,12 @@
 
 #include "RenderBatch.h"
 
-// IN... -o FOLDER: each input into the folder (made if missing), named as
+// IN... -o FOLDER: each input into the folder (made when the first output
+// is written, see OutputFolder.h), named as
 // the input with the extension of the format asked for, or .wav for a
 // container kelvorn does not write. Throws UsageError for standard input, a
 // folder as input or two inputs with the same output; HostError when the
-// folder cannot be made.
+// folder names something else.
 std::vector<RenderTask> folderTasks(const std::vector<std::string>& inputs, const std::string& folder,
                                     const std::optional<std::string>& format);
 // [IN] OUT, or [IN] alone with --null. Throws UsageError for too few or too

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: ISC
 // Where the render loop takes its input from, one block at a time, so that
 // memory stays the same whatever the length: an audio file or the built-in
-// demo signal. Main thread only.
+// demo signal. Any thread; one object is used by one thread at a time (a render job's).
 #pragma once
 
 #include <cstddef>

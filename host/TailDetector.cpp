@@ -21,6 +21,15 @@ float TailDetector::fadeNearTheEnd(float* frame, std::size_t channels, std::int6
     return peak;
 }
 
+float TailDetector::frameLevel(const float* frame, std::size_t channels) {
+    float level = 0.0f;
+    for (std::size_t c = 0; c < channels; ++c) {
+        const float a = std::fabs(frame[c]);
+        level = std::isnan(a) ? INFINITY : std::max(level, a);
+    }
+    return level;
+}
+
 TailDetector TailDetector::untilQuiet(std::int64_t quietWindow, std::int64_t cap, std::int64_t fadeFrames) {
     cap = std::max<std::int64_t>(cap, 0);
     return TailDetector(std::max<std::int64_t>(quietWindow, 1), cap, std::clamp<std::int64_t>(fadeFrames, 0, cap));
@@ -39,8 +48,11 @@ void TailDetector::accept(float* x, int channels, std::size_t frames, const Sink
         if (renderedFrames >= limit) finished = true;
         return;
     }
-    std::size_t start = 0;  // the first frame of this block not yet passed on or held back
-    for (std::size_t i = 0; i < allowed; ++i) {
+    // Frames [0, kept) of this block belong to the output: passed on in one
+    // piece after the quiet frames held back before them.
+    std::size_t kept = 0;
+    bool ended = false;
+    for (std::size_t i = 0; i < allowed && !ended; ++i) {
         float* frame = x + i * ch;
         bool loud = false;
         // NaN counts as loud: it is not silence.
@@ -49,29 +61,26 @@ void TailDetector::accept(float* x, int channels, std::size_t frames, const Sink
         const std::int64_t at = renderedFrames + static_cast<std::int64_t>(i);
         cutPeak = std::max(cutPeak, fadeNearTheEnd(frame, ch, at));
         if (loud) {
-            float level = 0.0f;
-            for (std::size_t c = 0; c < ch; ++c) {
-                const float a = std::fabs(frame[c]);
-                level = std::isnan(a) ? INFINITY : std::max(level, a);
-            }
-            lastLoudLevel = level;
-            if (!pending.empty()) {
-                sink(pending.data(), pending.size() / ch);
-                keptFrames += static_cast<std::int64_t>(pending.size() / ch);
-                pending.clear();
-            }
-            sink(x + start * ch, i + 1 - start);
-            keptFrames += static_cast<std::int64_t>(i + 1 - start);
-            start = i + 1;
+            lastLoudLevel = frameLevel(frame, ch);
+            kept = i + 1;
             quietFrames = 0;
         } else if (++quietFrames >= window) {
             renderedFrames = at + 1;
-            finished = true;
-            pending.clear();
-            return;
+            ended = true;
         }
     }
-    pending.insert(pending.end(), x + start * ch, x + allowed * ch);
+    if (kept > 0) {
+        if (!pending.empty()) sink(pending.data(), pending.size() / ch);
+        keptFrames += static_cast<std::int64_t>(pending.size() / ch + kept);
+        pending.clear();
+        sink(x, kept);
+    }
+    if (ended) {
+        finished = true;
+        pending.clear();
+        return;
+    }
+    pending.insert(pending.end(), x + kept * ch, x + allowed * ch);
     renderedFrames += static_cast<std::int64_t>(allowed);
     if (renderedFrames >= limit) {
         finished = true;

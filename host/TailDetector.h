@@ -7,7 +7,7 @@
 // above -90 dBFS, and the quiet frames after it are dropped. That mode is
 // capped, because a loop with gains of 1 or more never decays; the last
 // `fade` frames before the cap are faded out, so a cut does not click.
-// Main thread only.
+// Any thread; one object is used by one thread at a time (a render job's).
 #pragma once
 
 #include <algorithm>
@@ -26,8 +26,9 @@ public:
     using Sink = std::function<void(const float* interleaved, std::size_t frames)>;
     // Takes one block of tail output (interleaved, at most remaining()
     // frames; faded in place near the cap) and passes the frames that
-    // belong to the output on to `sink`, in order; quiet frames are held
-    // back until a louder one shows that they are not the end.
+    // belong to the output on to `sink`, in order and in as few calls as
+    // possible (at most two per block); quiet frames are held back until a
+    // louder one shows that they are not the end.
     void accept(float* interleaved, int channels, std::size_t frames, const Sink& sink);
     bool done() const { return finished; }
     std::int64_t rendered() const { return renderedFrames; }  // tail frames processed
@@ -47,6 +48,8 @@ private:
     // Fades a frame that lies within `fade` frames of the limit; returns its
     // peak before the fade (0 outside the fade).
     float fadeNearTheEnd(float* frame, std::size_t channels, std::int64_t at) const;
+    // The frame's peak, infinite when a sample is NaN.
+    static float frameLevel(const float* frame, std::size_t channels);
     TailDetector(std::int64_t window, std::int64_t limit, std::int64_t fade)
         : window(window), limit(limit), fade(fade), finished(limit <= 0) {}
     std::int64_t window;  // 0: fixed length

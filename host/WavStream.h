@@ -4,7 +4,7 @@
 // and data sizes say "unknown" (0xFFFFFFFF), as streaming tools write and
 // read them, and samples follow as they come. 16-bit PCM in mono or stereo
 // has the plain format chunk; wider samples and float have the extensible
-// one. Main thread only.
+// one. Any thread; one object is used by one thread at a time (a render job's).
 #pragma once
 
 #include <cstddef>

@@ -13,6 +13,8 @@
 #include <cerrno>
 #include <iostream>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "CommandLine.h"
 #include "CrashGuard.h"
@@ -26,8 +28,15 @@
 
 namespace {
 
-// A first word that names no command is not left to the parser, which
-// would only say that one is missing.
+// A first word that names no command, or an option that kelvorn itself does
+// not take, is not left to the parser, which would only say that a command
+// is missing.
+bool isOwnOption(const std::string& word) {
+    for (const char* own : {"-h", "--help", "-V", "--version"})
+        if (word == own) return true;
+    return false;
+}
+
 bool namesNoCommand(const CLI::App& app, int argc, char** argv) {
     if (argc <= 1 || argv[1][0] == '-') return false;
     for (const CLI::App* c : app.get_subcommands({}))
@@ -40,6 +49,8 @@ bool namesNoCommand(const CLI::App& app, int argc, char** argv) {
 int failureStatus() {
     try {
         throw;
+    } catch (const BrokenPipe&) {
+        return 128 + SIGPIPE;  // quiet, as the signal itself would be
     } catch (const UsageError& e) {
         return fail(e.what(), kExitUsage);
     } catch (const HostError& e) {
@@ -54,7 +65,8 @@ int failureStatus() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    CLI::App app{"kelvorn: renders audio files through a VST 2.4 plug-in (by default Kelvorn.so built beside it)"};
+    CLI::App app{"kelvorn: renders audio files through a VST 2.4 plug-in (by default Kelvorn.so, found beside kelvorn, "
+                 "in its parent folder, or in ../lib/vst/kelvorn or ../lib/vst from kelvorn's folder)"};
     app.formatter(std::make_shared<UsageFormatter>());
     app.require_subcommand(1);
     app.footer("Exit status: 0 done; 1 a job failed (with several inputs: at least one); 2 a malformed command line "
@@ -68,11 +80,25 @@ int main(int argc, char** argv) {
     PresetCommand preset(app);
     ListCommand list(app);
 
+    if (argc > 1 && argv[1][0] == '-' && argv[1][1] != '\0' && !isOwnOption(argv[1]))
+        return fail("unknown option '" + std::string(argv[1]) + "' (kelvorn --help shows the usage; a command's options "
+                    "follow its name)", kExitUsage);
     if (namesNoCommand(app, argc, argv))
         return fail("unknown command '" + std::string(argv[1]) + "': choose render, info, preset or list "
                     "(kelvorn --help shows them)", kExitUsage);
+    // `render`'s names after "--" are taken here: the parser accepts "--"
+    // only before the first name.
+    int parsed = argc;
+    std::vector<std::string> namesAfterMark;
+    if (argc > 2 && std::string(argv[1]) == "render")
+        for (int i = 2; i < argc; ++i)
+            if (std::string(argv[i]) == "--") {
+                namesAfterMark.assign(argv + i + 1, argv + argc);
+                parsed = i;
+                break;
+            }
     try {
-        app.parse(argc, argv);
+        app.parse(parsed, argv);
     } catch (const CLI::CallForHelp& e) {
         return app.exit(e);
     } catch (const CLI::CallForAllHelp& e) {
@@ -83,6 +109,7 @@ int main(int argc, char** argv) {
         return fail(parseErrorText(e, app), kExitUsage);
     }
 
+    render.addNames(namesAfterMark);
     CrashGuard::install();
     int status = 0;  // of a job that reported its own failures
     try {

@@ -247,6 +247,8 @@ TEST(ExitStatus, SmallConventionsHold) {
     } cases[] = {
         {{"rendr", "in.wav", "out.wav"}, 2, "unknown command 'rendr': choose render, info, preset or list"},
         {{"render", "in.wav", "out.wav", "--bogus"}, 2, "(kelvorn render --help shows the usage)"},
+        {{"--bogus", "render"}, 2, "unknown option '--bogus' (kelvorn --help shows the usage"},
+        {{"render", "in.wav", "out.wav", "--jobs", "0"}, 2, "--jobs wants a whole number from 1 to 64, got '0'"},
         {{"preset", "save", "x.fxp", "--bogus"}, 2, "(kelvorn preset save --help shows the usage)"},
         {{"render", "empty.wav", "out.wav"}, 1, "cannot read input 'empty.wav': it is empty"},
         {{"list", "nowhere"}, 1, "cannot list folder 'nowhere': No such file or directory"},
@@ -268,6 +270,16 @@ TEST(ExitStatus, SmallConventionsHold) {
     const auto out = readAudio(dir / "out.wav");
     ASSERT_EQ(out.frames(), 500);
     EXPECT_FLOAT_EQ(out.at(100, 0), 0.5f * readAudio(dir / "in.wav").at(100, 0));  // Gain 0.125: x4 of it
+    // "--" anywhere: what follows it are names, whatever they look like.
+    for (const auto& args : {std::vector<std::string>{"render", "--plugin", gain(), "in.wav", "--", "-n.wav"},
+                             std::vector<std::string>{"render", "--plugin", gain(), "--", "in.wav", "-n.wav"},
+                             std::vector<std::string>{"render", "in.wav", "--plugin", gain(), "-n.wav", "--"}}) {
+        std::filesystem::remove(dir / "-n.wav");
+        run = runKelvorn(args, dir.path);
+        const bool named = args.back() != "--";  // before "--", -n.wav is the option -n
+        EXPECT_EQ(run.status, named ? 0 : 2) << run.err;
+        EXPECT_EQ(std::filesystem::exists(dir / "-n.wav"), named) << run.err;
+    }
 }
 
 // -n renders and reports without writing; --gain and --norm set the
@@ -353,6 +365,19 @@ TEST(Scripting, JsonQuietAndVersion) {
     EXPECT_EQ(summary["warnings"][0].get<std::string>().rfind("the output went 4.1 dB over full scale", 0), 0u)
         << run.out;
     EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 1);
+    EXPECT_EQ(summary["non_finite_samples"], false) << run.out;
+    // No level in dBFS: silence, or samples that are not numbers, told apart.
+    std::vector<float> nan(2 * 100, 0.0f);
+    nan[60] = NAN;
+    writeAudio(dir / "nan.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, kRate, nan);
+    writeAudio(dir / "silence.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, kRate, std::vector<float>(2 * 100, 0.0f));
+    for (const auto& [input, nonFinite] : {std::pair<std::string, bool>{"silence.wav", false}, {"nan.wav", true}}) {
+        run = runKelvorn({"render", dir / input, "-n", "--plugin", gain(), "--tail", "0", "--json"});
+        ASSERT_EQ(run.status, 0) << run.err;
+        summary = parseJson(run.out);
+        EXPECT_TRUE(summary["peak_dbfs"].is_null()) << run.out;
+        EXPECT_EQ(summary["non_finite_samples"], nonFinite) << run.out;
+    }
     run = runKelvorn({"render", dir / "in.wav", dir / "out.wav", "--plugin", gain(), "-q", "--program", "Unity"});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "");

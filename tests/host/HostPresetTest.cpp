@@ -8,6 +8,8 @@
 #include <cstring>
 #include <fstream>
 
+#include <unistd.h>
+
 #include "KelvornRun.h"
 
 namespace {
@@ -188,6 +190,17 @@ TEST(Preset, FilesFromOtherHostsAreReadAndWhatDoesNotFitIsRefused) {
     writeFile(dir / "chunk.fxp", program("FPCh", kKelvorn, "Chunk", {}));
     writeFile(dir / "short.fxp", program("FxCk", kKelvorn, "Short", echo).substr(0, 70));
     writeFile(dir / "text.fxp", "not a preset at all, just text\n");
+    // Values as --set takes them, or refused as --set refuses them.
+    auto with = [&](std::size_t at, float value) {
+        auto values = echo;
+        values[at] = value;
+        return values;
+    };
+    writeFile(dir / "nan.fxp", program("FxCk", kKelvorn, "NaN", with(4, NAN)));
+    writeFile(dir / "five.fxp", program("FxCk", kKelvorn, "Five", with(3, 5.0f)));
+    std::string badBank = bank.substr(0, 156);
+    for (int p = 0; p < 16; ++p) badBank += program("FxCk", kKelvorn, "P", p == 7 ? with(1, -0.5f) : echo);
+    writeFile(dir / "bad.fxb", badBank);
     const std::pair<std::string, std::string> cases[] = {
         {"fifteen.fxb", "preset bank 'DIR/fifteen.fxb' holds 15 programs; the plug-in has 16"},
         {"foreign.fxp", "preset file 'DIR/foreign.fxp' is for plug-in 'FakG', not for this one ('QOVl')"},
@@ -197,6 +210,9 @@ TEST(Preset, FilesFromOtherHostsAreReadAndWhatDoesNotFitIsRefused) {
         {"short.fxp", "preset file 'DIR/short.fxp' is cut short in the parameter values (70 bytes)"},
         {"text.fxp", "'DIR/text.fxp' is not a VST preset file (it does not start with 'CcnK')"},
         {"missing.fxp", "cannot read preset file 'DIR/missing.fxp': No such file or directory"},
+        {"nan.fxp", "preset file 'DIR/nan.fxp': value nan for W1Pitch is outside 0..1 (parameter values are normalized)"},
+        {"five.fxp", "preset file 'DIR/five.fxp': value 5 for W1Gain is outside 0..1"},
+        {"bad.fxb", "preset file 'DIR/bad.fxb', program 7: value -0.5 for Angle is outside 0..1"},
     };
     for (auto [file, message] : cases) {
         for (auto at = message.find("DIR"); at != std::string::npos; at = message.find("DIR")) message.replace(at, 3, dir.path);
@@ -211,4 +227,51 @@ TEST(Preset, FilesFromOtherHostsAreReadAndWhatDoesNotFitIsRefused) {
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_FLOAT_EQ(readAudio(dir / "out.wav").at(100, 0), 0.5f * 4 * 0.5f);
     EXPECT_EQ(runKelvorn({"preset", "save", dir / "x.fxb"}).status, 2);
+}
+
+// A preset is judged from its header: a large file that is no preset is
+// refused after a few bytes, and one that claims to be is read only up to a
+// bound, in both cases without the file's size in memory.
+TEST(Preset, ALargeFileIsJudgedWithBoundedMemory) {
+    ScratchDir dir;
+    constexpr off_t kSize = 200 << 20;  // sparse: nothing is really written
+    std::string header;
+    put32(header, code("CcnK"));
+    put32(header, static_cast<std::uint32_t>(kSize - 8));
+    put32(header, code("FxBk"));
+    const std::pair<std::string, std::string> cases[] = {
+        {"RIFF....WAVE", "is not a VST preset file (it does not start with 'CcnK')"},
+        {header, "is larger than 64 MB; kelvorn reads presets up to that size"},
+    };
+    for (const auto& [start, message] : cases) {
+        writeFile(dir / "big.fxb", start);
+        ASSERT_EQ(truncate((dir / "big.fxb").c_str(), kSize), 0);
+        const auto run = runKelvorn({"preset", "show", dir / "big.fxb"});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.err.find(message), std::string::npos) << run.err;
+        EXPECT_LT(run.maxRssKb, 120 * 1024) << message;
+    }
+}
+
+// Every input of a folder gets the preset from standard input, which is read
+// once, however many jobs run at once.
+TEST(Preset, StandardInputServesEveryInputOfAFolder) {
+    ScratchDir dir;
+    impulse(dir);
+    writeAudio(dir / "b.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 44100, std::vector<float>(2 * 500, 0.25f));
+    auto run = runKelvorn({"preset", "save", dir / "echo.fxp", "--program", "Echo"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    run = runKelvorn({"render", dir / "in.wav", dir / "b.wav", "-o", dir / "file", "--preset", dir / "echo.fxp", "--tail",
+                      "1", "-j", "1"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    for (const std::string jobs : {"1", "2"}) {
+        RunOptions options;
+        options.stdinPath = dir / "echo.fxp";
+        const std::string folder = dir / ("stdin" + jobs);
+        run = runKelvorn({"render", dir / "in.wav", dir / "b.wav", "-o", folder, "--preset", "-", "--tail", "1", "-j", jobs},
+                         options);
+        ASSERT_EQ(run.status, 0) << run.err;
+        for (const char* name : {"in.wav", "b.wav"})
+            EXPECT_EQ(fileBytes(folder + "/" + name), fileBytes(dir / "file" + "/" + name)) << jobs << " " << name;
+    }
 }

@@ -1,15 +1,18 @@
 // SPDX-License-Identifier: ISC
 // Pipes stream: WAV into a pipe is written as it is rendered, with the
 // header's lengths as streaming tools write an unknown length, and a pipe
-// on standard input is read as it comes (FLAC, which needs seeking, is kept
-// in a temporary file as before).
+// on standard input or a named FIFO is read as it comes (formats that need
+// seeking are kept in a temporary file first); a reader that goes away ends
+// the command quietly with 141, as SIGPIPE would.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <future>
@@ -136,26 +139,39 @@ TEST(Stream, AStreamedHeaderGivesTheLengthStreamingToolsUseForUnknown) {
     }
 }
 
-TEST(Stream, APipedInputIsReadAsItComesButFlacIsKept) {
+// Through standard input and through a named FIFO, every format gives what
+// the file itself gives: WAV, AIFF and AU as they come, the formats that
+// libsndfile seeks in (FLAC lost its sync) kept in a temporary file first.
+TEST(Stream, APipedInputGivesWhatTheFileGivesInEveryFormat) {
     ScratchDir dir;
     const auto tone = testTone(4000, 2, 0.25f);
     for (const auto& [name, format] : {std::pair<std::string, int>{"in.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16},
                                        {"in.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_24},
+                                       {"in.au", SF_FORMAT_AU | SF_FORMAT_PCM_16},
                                        {"in.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS},
+                                       {"in.caf", SF_FORMAT_CAF | SF_FORMAT_PCM_16},
+                                       {"in.w64", SF_FORMAT_W64 | SF_FORMAT_FLOAT},
                                        {"in.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16}}) {
         SCOPED_TRACE(name);
         writeAudio(dir / name, format, 2, kRate, tone);
-        const std::string fifo = dir / (name + ".pipe");
-        ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-        std::thread writer([&, file = dir / name] { std::ofstream(fifo, std::ios::binary) << fileBytes(file); });
-        RunOptions options;
-        options.stdinPath = fifo;
-        options.env = {"TMPDIR=" + dir.path};
-        const auto run = runKelvorn({"render", "-", dir / "out.wav", "--plugin", fakeModule("Gain"), "--tail", "0"}, options);
-        writer.join();
+        auto run = runKelvorn({"render", dir / name, dir / "direct.wav", "--plugin", fakeModule("Gain"), "--tail", "0"});
         ASSERT_EQ(run.status, 0) << run.err;
-        EXPECT_EQ(run.errLines(), 0) << run.err;
-        EXPECT_GE(readAudio(dir / "out.wav").frames(), 4000);
+        const std::string expected = fileBytes(dir / "direct.wav");
+        for (const bool named : {false, true}) {
+            SCOPED_TRACE(named ? "named FIFO" : "standard input");
+            const std::string fifo = dir / (name + (named ? ".fifo" : ".pipe"));
+            ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+            std::thread writer([&, file = dir / name] { std::ofstream(fifo, std::ios::binary) << fileBytes(file); });
+            RunOptions options;
+            options.stdinPath = named ? "/dev/null" : fifo;
+            options.env = {"TMPDIR=" + dir.path};
+            run = runKelvorn({"render", named ? fifo : "-", dir / "out.wav", "--plugin", fakeModule("Gain"), "--tail", "0"},
+                             options);
+            writer.join();
+            ASSERT_EQ(run.status, 0) << run.err;
+            EXPECT_EQ(run.errLines(), 0) << run.err;
+            EXPECT_EQ(fileBytes(dir / "out.wav"), expected);
+        }
     }
 }
 
@@ -169,4 +185,43 @@ TEST(Stream, AStopWhileStreamingSaysTheStreamEndsThere) {
     EXPECT_NE(run.err.find("kelvorn: error: interrupted; the output stream ends where it stopped"), std::string::npos)
         << run.err;
     EXPECT_EQ(run.out.compare(0, 4, "RIFF"), 0);
+}
+
+// A stop during --null, or during --norm's first pass, leaves nothing
+// behind: it says so, not that a stream ends there.
+TEST(Stream, AStopWhileNothingIsWrittenSaysSo) {
+    ScratchDir dir;
+    writeAudio(dir / "in.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 8000, testTone(1000, 2, 0.25f));
+    for (const auto& args : {std::vector<std::string>{"render", dir / "in.wav", "-n"},
+                             std::vector<std::string>{"render", dir / "in.wav", dir / "out.wav", "--norm"}}) {
+        auto withDrone = args;
+        withDrone.insert(withDrone.end(), {"--plugin", fakeModule("Drone"), "--tail", "3600"});
+        RunOptions options;
+        options.signalAfterMs = 300;
+        options.signal = SIGINT;
+        const auto run = runKelvorn(withDrone, options);
+        EXPECT_EQ(run.status, 130);
+        EXPECT_EQ(run.errLines(), 1) << run.err;
+        EXPECT_NE(run.err.find("kelvorn: error: interrupted; no output was written"), std::string::npos) << run.err;
+        EXPECT_EQ(dir.entries(), std::vector<std::string>{"in.wav"});
+    }
+}
+
+// Every output that a reader leaves early ends the same way: status 141
+// and not a word, as `kelvorn list | head` always did.
+TEST(Stream, AReaderThatGoesAwayEndsTheCommandQuietly) {
+    ScratchDir dir;
+    writeAudio(dir / "in.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, kRate, testTone(5 * kRate, 2, 0.25f));
+    const std::string render = "'" + kelvornExe() + "' render '" + dir / "in.wav" + "' - --plugin '" +
+                               fakeModule("Gain") + "' --tail 0";
+    for (const std::string& command : {render, render + " --format flac24", render + " --format wav16",
+                                       "'" + kelvornExe() + "' render - --plugin '" + fakeModule("Drone") +
+                                           "' --tail 3600"}) {
+        SCOPED_TRACE(command);
+        const std::string script = "set -o pipefail; " + command + " 2>'" + dir / "err" + "' </dev/null | head -c 1000 >/dev/null";
+        const int status = std::system(("bash -c \"" + script + "\"").c_str());
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 141);
+        EXPECT_EQ(fileBytes(dir / "err"), "");
+    }
 }

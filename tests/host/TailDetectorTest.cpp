@@ -104,3 +104,29 @@ TEST(TailDetector, AFixedLengthEndsWithTheSameFadeAsTheCap) {
     feed(shortTail, little, 0.5f, 5);
     EXPECT_EQ(little.samples, (std::vector<float>{0.4f, 0.3f, 0.2f, 0.1f, 0.0f}));
 }
+
+// Every sink call is a write of the output file: blocks whose frames
+// alternate between loud and quiet must reach it in at most two pieces each
+// (the quiet frames held back from the block before, then this block's), in
+// order and whole.
+TEST(TailDetector, PassesEachBlockOnInAtMostTwoPieces) {
+    constexpr std::size_t kFrames = 257;  // its last frame is quiet, and held back
+    auto tail = TailDetector::untilQuiet(1000, 100000);
+    std::vector<float> passed, fed;
+    int calls = 0;
+    const TailDetector::Sink sink = [&](const float* x, std::size_t n) {
+        ++calls;
+        passed.insert(passed.end(), x, x + 2 * n);
+    };
+    for (int b = 0; b < 4; ++b) {
+        std::vector<float> block(2 * kFrames);
+        for (std::size_t i = 0; i < block.size(); ++i) block[i] = (i / 2) % 3 == 0 ? 0.5f + b : 0.0f;
+        fed.insert(fed.end(), block.begin(), block.end());
+        const int before = calls;
+        tail.accept(block.data(), 2, kFrames, sink);
+        EXPECT_EQ(calls - before, b == 0 ? 1 : 2) << "block " << b;
+    }
+    fed.resize(fed.size() - 2);  // the last quiet frame: held back
+    EXPECT_EQ(passed, fed);
+    EXPECT_EQ(tail.kept(), 4 * static_cast<std::int64_t>(kFrames) - 1);
+}

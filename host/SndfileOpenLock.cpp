@@ -1,0 +1,7 @@
+// SPDX-License-Identifier: ISC
+#include "SndfileOpenLock.h"
+
+std::mutex& sndfileOpenLock() {
+    static std::mutex lock;
+    return lock;
+}
