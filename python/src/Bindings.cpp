@@ -185,7 +185,7 @@ py::dict renderFile(const std::string& input, const std::string& output, const F
 
 PYBIND11_MODULE(_kelvorn, m) {
     m.doc() = "Kelvorn's effect core (use the kelvorn package, not this module)";
-    static py::exception<HostError> renderError(m, "RenderError", PyExc_RuntimeError);
+    py::register_exception<HostError>(m, "RenderError", PyExc_RuntimeError);
     py::register_exception_translator([](std::exception_ptr p) {
         try {
             if (p) std::rethrow_exception(p);

@@ -57,3 +57,7 @@ def read_float(path):
 
 def run_command(command, *args):
     subprocess.run([command, "render", "--quiet", *map(str, args)], check=True, capture_output=True)
+
+
+def pytest_configure(config):
+    config.addinivalue_line("markers", "cluster: starts worker processes (a CTest test of its own)")
