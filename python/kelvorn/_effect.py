@@ -8,6 +8,10 @@ from ._settings import PARAMETERS, PROGRAMS, depends_on_rate, normalized, parame
 
 # The rate a time setting ("250ms") is checked at before any is known.
 _CHECK_RATE = 44100.0
+# A call without automation passes these: it allocates nothing but its output.
+_NO_AUTOMATION = (np.empty(0, np.int64), np.empty(0, np.int32), np.empty(0, np.float32))
+for _column in _NO_AUTOMATION:
+    _column.flags.writeable = False
 
 
 class Effect:
@@ -117,12 +121,15 @@ class Effect:
         that frame, exactly as a host that splits its block there.
         """
         rate = self._checked_rate(sample_rate)
-        columns = self._automation(automation, np.shape(audio)[-1] if np.ndim(audio) else 0, rate)
-        self._apply_timed(rate)
+        columns = self._automation(automation, np.shape(audio)[-1] if np.ndim(audio) else 0, rate) \
+            if automation else _NO_AUTOMATION
+        if self._timed:
+            self._apply_timed(rate)
         out = self._core.process(audio, rate, bool(reset), *columns)
         self._rate = rate
-        for i in set(columns[1].tolist()):
-            self._timed.pop(i, None)
+        if automation:
+            for i in set(columns[1].tolist()):
+                self._timed.pop(i, None)
         return out
 
     def tail(self, sample_rate, seconds=None):
@@ -149,9 +156,6 @@ class Effect:
             self._core.set_parameter(i, normalized(i, value, rate))
 
     def _automation(self, automation, frames, rate):
-        empty = (np.empty(0, np.int64), np.empty(0, np.int32), np.empty(0, np.float32))
-        if not automation:
-            return empty
         all_frames, all_indices, all_values = [], [], []
         for name, points in automation.items():
             i = parameter_index(name)
