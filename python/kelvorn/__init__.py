@@ -9,7 +9,8 @@
 
 from ._effect import Effect
 from ._kelvorn import RenderError
+from ._kelvorn import version as __version__
 from ._render import render
 from ._settings import PARAMETERS, PROGRAMS
 
-__all__ = ["Effect", "render", "RenderError", "PARAMETERS", "PROGRAMS"]
+__all__ = ["Effect", "render", "RenderError", "PARAMETERS", "PROGRAMS", "__version__"]

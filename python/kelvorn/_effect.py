@@ -38,6 +38,10 @@ class Effect:
         self.program = program
         self.set(**parameters)
 
+    def __reduce__(self):
+        raise TypeError("an Effect holds sound and is not pickled: send its program and settings "
+                        "(e.g. Effect.values()) and build an Effect where it runs")
+
     # ---- programs and parameters ----
     @property
     def program(self):
@@ -147,8 +151,9 @@ class Effect:
             rate = float(sample_rate)
         except (TypeError, ValueError):
             raise TypeError(f"sample_rate must be a number, got {sample_rate!r}") from None
-        if not rate > 0 or rate == float("inf"):
-            raise ValueError(f"sample_rate must be a positive number of frames per second, got {sample_rate!r}")
+        if not 0 < rate <= 768000:
+            raise ValueError(f"sample_rate must be a number of frames per second above 0 and up to 768000, "
+                             f"got {sample_rate!r}")
         return rate
 
     def _apply_timed(self, rate):

@@ -17,6 +17,7 @@
 #include "DisplayUnits.h"
 #include "FileRender.h"
 #include "HostError.h"
+#include "KelvornVersion.h"
 #include "KelvornParameters.h"
 #include "ParameterTable.h"
 #include "ProgramTable.h"
@@ -45,9 +46,17 @@ int parameterIndex(int index) {
     return index;
 }
 
+// The highest rate taken: the delays are in frames whatever the rate, but
+// times ("500ms") and the tail's length follow it, and a tail at an absurd
+// rate would fill the memory.
+constexpr double kMaxRate = 768000.0;
+// The longest fixed tail, in frames (800 MB of stereo floats).
+constexpr double kMaxTailFrames = 1e8;
+
 void checkRate(double rate) {
-    if (!(std::isfinite(rate) && rate > 0.0))
-        throw py::value_error("sample_rate must be a positive number of frames per second, got " + py::repr(py::float_(rate)).cast<std::string>());
+    if (!(rate > 0.0 && rate <= kMaxRate))
+        throw py::value_error("sample_rate must be a number of frames per second above 0 and up to 768000, got " +
+                              py::repr(py::float_(rate)).cast<std::string>());
 }
 
 std::string shapeText(const py::array& a) {
@@ -146,7 +155,8 @@ py::array_t<float> tail(GuardedEffect& guarded, double rate, std::optional<doubl
     checkRate(rate);
     if (seconds && !(std::isfinite(*seconds) && *seconds >= 0.0))
         throw py::value_error("seconds must be a number of 0 or more");
-    if (seconds && *seconds * rate > 1e9) throw py::value_error("a tail that long does not fit in memory");
+    if (seconds && *seconds * rate > kMaxTailFrames)
+        throw py::value_error("a tail of more than 10^8 frames is refused (it would take 800 MB)");
     auto lock = guarded.claim();
     std::vector<float> frames;
     {
@@ -185,6 +195,7 @@ py::dict renderFile(const std::string& input, const std::string& output, const F
 
 PYBIND11_MODULE(_kelvorn, m) {
     m.doc() = "Kelvorn's effect core (use the kelvorn package, not this module)";
+    m.attr("version") = KELVORN_VERSION;
     py::register_exception<HostError>(m, "RenderError", PyExc_RuntimeError);
     py::register_exception_translator([](std::exception_ptr p) {
         try {

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <mutex>
+#include <optional>
 
 #include "ArrayEffect.h"
 #include "AudioFileReader.h"
@@ -19,6 +21,15 @@
 namespace {
 
 constexpr std::size_t kBlock = 512;  // the command's default block
+
+// The command's writer touches process-wide state as it starts and commits
+// a file (the crash guard's slot for the temporary file, the OGG checksum
+// table built on first use), written for a command with one render at a
+// time: renders on several threads take turns there.
+std::mutex& writerTurns() {
+    static std::mutex turns;
+    return turns;
+}
 
 void refuseToOverwriteInput(const std::string& input, const std::string& output) {
     struct stat in {}, out {};
@@ -93,7 +104,11 @@ FileRenderResult renderAudioFile(const std::string& input, const std::string& ou
     ArrayEffect effect;
     KelvornCore& core = effect.core();
     applySettings(core, options, rate);
-    AudioFileWriter writer(target, format, 2, rate, source.tags(), options.dither);
+    std::unique_lock<std::mutex> turn(writerTurns());
+    std::optional<AudioFileWriter> file;
+    file.emplace(target, format, 2, rate, source.tags(), options.dither);
+    turn.unlock();
+    AudioFileWriter& writer = *file;
     TailDetector tail = options.tailSeconds ? fixedTail(*options.tailSeconds, rate) : tailUntilQuiet(core, rate);
     StereoBlock block(options.gainDb);
 
@@ -114,8 +129,6 @@ FileRenderResult renderAudioFile(const std::string& input, const std::string& ou
         block.processSilence(core, n);
         tail.accept(block.interleavedOutput(), 2, n, write);
     }
-    writer.commit();
-
     FileRenderResult result;
     result.channels = 2;
     result.sampleRate = rate;
@@ -123,6 +136,10 @@ FileRenderResult renderAudioFile(const std::string& input, const std::string& ou
     result.tailFrames = tail.kept();
     result.peak = writer.peak();
     result.clippedSamples = writer.clippedSamples();
+    turn.lock();
+    writer.commit();
+    file.reset();
+    turn.unlock();
     result.format = format.description;
     result.warnings = source.warnings();
     if (tail.capHit()) result.warnings.push_back("the tail was cut at the 30 s cap (faded out over the last 10 ms)");

@@ -8,7 +8,8 @@
 // when complete. The same options give the same file as the command.
 // Throws HostError (unreadable input, unwritable output, a format that
 // cannot hold the audio) and std::invalid_argument (a setting).
-// Any thread; each call owns everything it touches.
+// Any thread: each call owns its effect and files, and calls on several
+// threads take turns where the command's writer keeps process-wide state.
 #pragma once
 
 #include <cstdint>

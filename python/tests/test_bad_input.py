@@ -26,6 +26,7 @@ BAD_CALLS = [
     ("a list", lambda x: (x.tolist(), RATE), {}, TypeError),
     ("rate 0", lambda x: (x, 0), {}, ValueError),
     ("rate NaN", lambda x: (x, float("nan")), {}, ValueError),
+    ("rate beyond 768 kHz", lambda x: (x, 1e12), {}, ValueError),
     ("rate a word", lambda x: (x, "fast"), {}, TypeError),
     ("automation past the end", lambda x: (x, RATE), {"automation": {"W1Gain": [(13051, 1.0)]}}, ValueError),
     ("automation between frames", lambda x: (x, RATE), {"automation": {"W1Gain": [(10.5, 1.0)]}}, ValueError),
@@ -57,7 +58,7 @@ def test_empty_audio_gives_empty_output():
     assert fx.process(np.zeros(0), RATE).shape == (2, 0)
 
 
-@pytest.mark.parametrize("seconds,error", [(-1, ValueError), (float("nan"), ValueError), (1e12, ValueError)])
-def test_bad_tails_are_refused(seconds, error):
-    with pytest.raises(error):
-        kelvorn.Effect().tail(RATE, seconds)
+@pytest.mark.parametrize("rate,seconds", [(RATE, -1), (RATE, float("nan")), (RATE, 1e12), (1e12, None), (0, None)])
+def test_bad_tails_are_refused(rate, seconds):
+    with pytest.raises(ValueError):
+        kelvorn.Effect().tail(rate, seconds)

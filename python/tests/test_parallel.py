@@ -18,7 +18,8 @@ from conftest import RATE, burst_signal, write_wav
 def render_one(paths):
     """What a worker runs: only the file names and settings travel."""
     source, target = paths
-    kelvorn.render(source, target, program="Echo", W1Pitch=1.5, tail=0.5, format="wav16")
+    wav = target.endswith(".wav")
+    kelvorn.render(source, target, program="Echo", W1Pitch=1.5, tail=0.5, format="wav16" if wav else None)
     return target
 
 
@@ -37,6 +38,17 @@ def test_threads_with_an_effect_each_equal_the_serial_run():
         parallel = list(pool.map(lambda x: kelvorn.Effect("Walking Up").process(x, RATE), signals))
     for a, b in zip(serial, parallel):
         np.testing.assert_array_equal(a, b)
+
+
+@pytest.mark.parametrize("extension", ["wav", "ogg", "flac"])
+def test_a_thread_pool_over_files_writes_the_serial_files(folder, extension):
+    sources = [str(p) for p in sorted((folder / "in").iterdir())]
+    pooled = [(p, p.replace(".wav", f"-pool.{extension}")) for p in sources]
+    with concurrent.futures.ThreadPoolExecutor(4) as pool:
+        list(pool.map(render_one, pooled))
+    for source, target in pooled:
+        serial = render_one((source, source.replace(".wav", f"-serial.{extension}")))
+        assert open(target, "rb").read() == open(serial, "rb").read()
 
 
 def test_one_effect_refuses_a_second_thread():

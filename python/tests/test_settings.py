@@ -3,7 +3,9 @@
 programs by name or number, and settings that are refused whole."""
 
 import math
+import pickle
 
+import numpy as np
 import pytest
 
 import kelvorn
@@ -69,3 +71,16 @@ def test_refused_settings_change_nothing(settings, error):
 def test_unknown_programs_are_refused(program):
     with pytest.raises((ValueError, KeyError, TypeError)):
         kelvorn.Effect(program)
+
+
+def test_an_effect_is_rebuilt_from_its_settings_not_pickled(signal):
+    fx = kelvorn.Effect("Echo", W1Pitch=1.5, W1Delay=1000)
+    with pytest.raises(TypeError, match="not pickled"):
+        pickle.dumps(fx)
+    twin = kelvorn.Effect(fx.program, **pickle.loads(pickle.dumps(fx.values())))
+    np.testing.assert_array_equal(twin.process(signal, 22050), fx.process(signal, 22050))
+
+
+def test_the_version_is_the_releases():
+    cmake = open(__file__.rsplit("/python/", 1)[0] + "/CMakeLists.txt").read()
+    assert f"project(Kelvorn VERSION {kelvorn.__version__} " in cmake
