@@ -31,10 +31,12 @@ class Effect:
     parameters = PARAMETERS
     programs = PROGRAMS
 
-    def __init__(self, program=0, **parameters):
+    def __init__(self, program=0, sample_rate=None, **parameters):
+        """sample_rate: the rate times are checked and shown at until the
+        first call (otherwise 44100); each call then brings its own."""
         self._core = _kelvorn.Core()
         self._timed = {}  # index -> a time setting, turned into frames at each call's rate
-        self._rate = None  # the rate of the last call
+        self._rate = None if sample_rate is None else self._checked_rate(sample_rate)  # the last call's rate
         self.program = program
         self.set(**parameters)
 

@@ -37,6 +37,10 @@ def test_times_follow_each_calls_rate(signal):
     fx["W1Delay"] = 100  # frames replace the time
     fx.process(signal, 48000)
     assert fx["W1Delay"] == 100
+    # 2 s is too long a delay at 44.1 kHz, not at 22.05 kHz.
+    with pytest.raises(ValueError):
+        kelvorn.Effect(W1Delay="2s")
+    assert kelvorn.Effect(sample_rate=22050, W1Delay="2s")["W1Delay"] == 44100
 
 
 @pytest.mark.parametrize("program,number", [("Echo", 3), ("echo", 3), (4, 4), ("2", 2), ("Extra 1", 5)])
