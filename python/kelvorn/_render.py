@@ -18,7 +18,7 @@ def _program_names():
     return _PROGRAM_NAMES
 
 
-def render(in_path, out_path, program=None, format=None, tail=None, dither=True, gain=0.0, **parameters):
+def render(in_path, out_path, program=None, format=None, tail=None, dither=True, gain=0.0, norm=None, **parameters):
     """Renders the audio file in_path through a fresh effect into out_path,
     with the rules and the code of `kelvorn render`, so both give the same
     file: libsndfile reads it (mono feeds both inputs), the output format
@@ -27,7 +27,8 @@ def render(in_path, out_path, program=None, format=None, tail=None, dither=True,
     "wav16", "wavfloat"); program first, then the parameters (numbers in the
     LV2 units as for Effect, or texts such as "500ms", "-6dB" at the file's
     rate); the tail rings out until quiet, or for `tail` seconds; gain in dB
-    on the output; outputs of fewer than 24 bits get the command's TPDF
+    on the output, or norm: the peak in dBFS (rendered twice, as --norm does,
+    integer outputs keeping two steps of room); outputs of fewer than 24 bits get the command's TPDF
     dither unless dither=False. The output appears only when complete.
 
     Returns a dict: channels, sample_rate, frames, tail_frames, peak,
@@ -47,6 +48,10 @@ def render(in_path, out_path, program=None, format=None, tail=None, dither=True,
         raise ValueError(f"tail must be 0 to 3600 seconds, got {tail!r}")
     options.dither = bool(dither)
     options.gain_db = float(gain)
+    if norm is not None:
+        if gain:
+            raise ValueError("give gain or norm, not both")
+        options.norm_db = float(norm)
     return _kelvorn.render_file(in_path, out_path, options)
 
 

@@ -221,7 +221,8 @@ PYBIND11_MODULE(_kelvorn, m) {
         .def_readwrite("format", &FileRenderOptions::format)
         .def_readwrite("tail_seconds", &FileRenderOptions::tailSeconds)
         .def_readwrite("dither", &FileRenderOptions::dither)
-        .def_readwrite("gain_db", &FileRenderOptions::gainDb);
+        .def_readwrite("gain_db", &FileRenderOptions::gainDb)
+        .def_readwrite("norm_db", &FileRenderOptions::normDb);
 
     py::class_<GuardedEffect>(m, "Core")
         .def(py::init<>())

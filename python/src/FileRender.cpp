@@ -90,9 +90,34 @@ private:
     std::vector<float> in, planar, out;
 };
 
+// The gain that brings the measured peak to the level asked for, leaving
+// integer outputs two steps of room for rounding and dither (the command's
+// rule in host/RenderJob.cpp).
+double normalizingGain(double normDb, float peak, const OutputFormat& format) {
+    if (!(peak > 0.0f) || !std::isfinite(peak)) return 0.0;  // silence or non-finite samples: left as they are
+    double level = std::pow(10.0, normDb / 20.0);
+    if (const int bits = format.pcmBits()) level = std::min(level, 1.0 - std::ldexp(2.0, 1 - bits));
+    return 20.0 * std::log10(level / peak);
+}
+
+FileRenderResult renderOnce(const std::string& input, const std::string& output, const FileRenderOptions& options,
+                            std::optional<float> measuredPeak);
+
 }  // namespace
 
 FileRenderResult renderAudioFile(const std::string& input, const std::string& output, const FileRenderOptions& options) {
+    if (!options.normDb) return renderOnce(input, output, options, std::nullopt);
+    FileRenderOptions measure = options;
+    measure.normDb.reset();
+    measure.format = "wavfloat";
+    const float peak = renderOnce(input, "/dev/null", measure, std::nullopt).peak;
+    return renderOnce(input, output, options, peak);
+}
+
+namespace {
+
+FileRenderResult renderOnce(const std::string& input, const std::string& output, const FileRenderOptions& options,
+                            std::optional<float> measuredPeak) {
     if (input == "-" || output == "-") throw HostError("render() reads and writes files; standard input and output are the command's");
     const OutputTarget target = resolveOutputTarget(output);
     AudioFileReader source(input);
@@ -110,7 +135,7 @@ FileRenderResult renderAudioFile(const std::string& input, const std::string& ou
     turn.unlock();
     AudioFileWriter& writer = *file;
     TailDetector tail = options.tailSeconds ? fixedTail(*options.tailSeconds, rate) : tailUntilQuiet(core, rate);
-    StereoBlock block(options.gainDb);
+    StereoBlock block(measuredPeak ? normalizingGain(*options.normDb, *measuredPeak, format) : options.gainDb);
 
     core.reset();
     std::int64_t inputFrames = 0;
@@ -145,3 +170,5 @@ FileRenderResult renderAudioFile(const std::string& input, const std::string& ou
     if (tail.capHit()) result.warnings.push_back("the tail was cut at the 30 s cap (faded out over the last 10 ms)");
     return result;
 }
+
+}  // namespace

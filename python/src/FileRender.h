@@ -5,7 +5,8 @@
 // asked for, program first and then the settings at the file's rate, blocks
 // of 512 frames, the tail until quiet (or of a fixed length), the gain,
 // rounding with the same TPDF dither, and the output put into place only
-// when complete. The same options give the same file as the command.
+// when complete; --norm's two renders. The same options give the same file
+// as the command.
 // Throws HostError (unreadable input, unwritable output, a format that
 // cannot hold the audio) and std::invalid_argument (a setting).
 // Any thread: each call owns its effect and files, and calls on several
@@ -31,6 +32,10 @@ struct FileRenderOptions {
     std::optional<double> tailSeconds;  // none: until quiet
     bool dither = true;
     double gainDb = 0.0;
+    // The peak level asked for (--norm): a first render into nothing finds
+    // the peak, the second is scaled to this level (integer outputs keep
+    // two steps of room for rounding and dither). Replaces gainDb.
+    std::optional<double> normDb;
 };
 
 struct FileRenderResult {

@@ -39,6 +39,8 @@ def pcm24_input(tmp_path, channels):
     ("same-type.flac", {"program": "Echo", "W2Gain": "3dB"}, ["--program", "Echo", "--set", "W2Gain=3dB"]),
     ("fixed-tail.wav", {"tail": 0.25, "gain": -3.0, "program": 1}, ["--tail", "0.25", "--gain", "-3", "--program", "1"]),
     ("loud.wav", {"program": "talking to myself", "gain": 12.0}, ["--program", "talking to myself", "--gain", "12"]),
+    ("normalized.wav", {"norm": -1.0, "format": "wav16"}, ["--norm=-1", "--format", "wav16"]),
+    ("normalized.flac", {"norm": 0.0, "program": "Echo"}, ["--norm", "--program", "Echo"]),
 ])
 @pytest.mark.parametrize("channels", [2, 1])
 def test_render_writes_the_commands_file(tmp_path, command, name, kwargs, args, channels):
