@@ -4,7 +4,7 @@
 import numpy as np
 
 from . import _kelvorn
-from ._settings import PARAMETERS, PROGRAMS, depends_on_rate, normalized, parameter_index, program_number
+from ._settings import NUM_PROGRAMS, PARAMETERS, PROGRAMS, depends_on_rate, normalized, parameter_index, program_number
 
 # The rate a time setting ("250ms") is checked at before any is known.
 _CHECK_RATE = 44100.0
@@ -15,7 +15,7 @@ for _column in _NO_AUTOMATION:
 
 
 class Effect:
-    """The effect with its nine parameters and sixteen programs.
+    """The effect with its parameters (PARAMETERS) and programs (PROGRAMS are the named ones).
 
     Parameters are read and set by name in the LV2 plug-in's units: InMix,
     W1Gain and W2Gain as gain factors (1 is unchanged), W1Delay and W2Delay
@@ -56,8 +56,8 @@ class Effect:
         self._timed.clear()
 
     def program_names(self):
-        """The names of all sixteen programs, the five named ones first."""
-        return [self._core.program_name(p) for p in range(16)]
+        """The names of all programs, the named ones first."""
+        return [self._core.program_name(p) for p in range(NUM_PROGRAMS)]
 
     def set(self, **values):
         """Sets parameters by name; all are checked before any changes."""

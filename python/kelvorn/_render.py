@@ -5,7 +5,7 @@ import numbers
 import os
 
 from . import _kelvorn
-from ._settings import PARAMETERS, parameter_index, program_number
+from ._settings import NUM_PROGRAMS, parameter_index, program_number
 
 _PROGRAM_NAMES = None
 
@@ -14,7 +14,7 @@ def _program_names():
     global _PROGRAM_NAMES
     if _PROGRAM_NAMES is None:
         core = _kelvorn.Core()
-        _PROGRAM_NAMES = [core.program_name(p) for p in range(16)]
+        _PROGRAM_NAMES = [core.program_name(p) for p in range(NUM_PROGRAMS)]
     return _PROGRAM_NAMES
 
 
@@ -63,4 +63,4 @@ def _plain(name, value):
     raise TypeError(f"{name} takes a number or a text with a unit, not {type(value).__name__}")
 
 
-__all__ = ["render", "PARAMETERS"]
+__all__ = ["render"]

@@ -7,7 +7,7 @@ from . import _kelvorn
 
 PARAMETERS = tuple(_kelvorn.parameter_names())
 PROGRAMS = tuple(_kelvorn.program_names())
-_NUM_PROGRAMS = 16
+NUM_PROGRAMS = _kelvorn.program_count
 
 
 def parameter_index(name):
@@ -36,8 +36,8 @@ def program_number(program, names):
         raise KeyError(f"no program named {program!r}; the named programs are {', '.join(PROGRAMS)}")
     else:
         raise TypeError(f"a program is a number or a name, not {type(program).__name__}")
-    if not 0 <= number < _NUM_PROGRAMS:
-        raise ValueError(f"program {number} does not exist: the programs are 0 to {_NUM_PROGRAMS - 1}")
+    if not 0 <= number < NUM_PROGRAMS:
+        raise ValueError(f"program {number} does not exist: the programs are 0 to {NUM_PROGRAMS - 1}")
     return number
 
 

@@ -42,7 +42,8 @@ struct GuardedEffect {
 };
 
 int parameterIndex(int index) {
-    if (!kelvorn::isParameterIndex(index)) throw py::index_error("parameter index " + std::to_string(index) + " is not 0..8");
+    if (!kelvorn::isParameterIndex(index))
+        throw py::index_error("parameter index " + std::to_string(index) + " is not 0.." + std::to_string(kelvorn::kNumParams - 1));
     return index;
 }
 
@@ -196,6 +197,7 @@ py::dict renderFile(const std::string& input, const std::string& output, const F
 PYBIND11_MODULE(_kelvorn, m) {
     m.doc() = "Kelvorn's effect core (use the kelvorn package, not this module)";
     m.attr("version") = KELVORN_VERSION;
+    m.attr("program_count") = kelvorn::kNumPrograms;
     py::register_exception<HostError>(m, "RenderError", PyExc_RuntimeError);
     py::register_exception_translator([](std::exception_ptr p) {
         try {
