@@ -14,6 +14,8 @@ packages=(
   binutils
   clang libclang-rt-14-dev llvm
   mingw-w64 wine64    # the Windows cross build and its tests (never wine32: it breaks wine64 here)
+  pybind11-dev python3-dev python3-numpy                     # the Python module
+  python3-pytest python3-distributed python3-soundfile dh-python  # its tests, benchmarks and package
 )
 packages+=("$@")
 
