@@ -147,6 +147,8 @@ py::array process(GuardedEffect& guarded, const py::object& object, double rate,
     const py::array audio = py::reinterpret_borrow<py::array>(object);
     checkRate(rate);
     checkShape(audio);
+    // moving controls ramp and glide over the same times at every rate
+    guarded.effect.core().setSampleRate(static_cast<float>(rate));
     if (audio.dtype().is(py::dtype::of<float>())) return processAs<float>(guarded, audio, reset, frames, indices, values);
     if (audio.dtype().is(py::dtype::of<double>())) return processAs<double>(guarded, audio, reset, frames, indices, values);
     throw py::type_error("audio must be float32 or float64, got " + py::str(audio.dtype()).cast<std::string>());
@@ -159,6 +161,7 @@ py::array_t<float> tail(GuardedEffect& guarded, double rate, std::optional<doubl
     if (seconds && *seconds * rate > kMaxTailFrames)
         throw py::value_error("a tail of more than 10^8 frames is refused (it would take 800 MB)");
     auto lock = guarded.claim();
+    guarded.effect.core().setSampleRate(static_cast<float>(rate));
     std::vector<float> frames;
     {
         py::gil_scoped_release unlocked;

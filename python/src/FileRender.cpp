@@ -128,6 +128,7 @@ FileRenderResult renderOnce(const std::string& input, const std::string& output,
 
     ArrayEffect effect;
     KelvornCore& core = effect.core();
+    core.setSampleRate(static_cast<float>(rate));
     applySettings(core, options, rate);
     std::unique_lock<std::mutex> turn(writerTurns());
     std::optional<AudioFileWriter> file;
