@@ -268,24 +268,37 @@ void KelvornCore::processPiece(const float* inLeft, const float* inRight, float*
     }
     placeReflections(frames, wall2On);
 
-    // Reads and writes in exactly this order: an output may share its buffer
-    // with the input of its own channel, and the right output with the left input.
+    mixOutput(inLeft, inRight, outLeft, outRight, frames, wall2On);
+}
+
+// Each frame reads both inputs before it writes an output: an output may
+// share its buffer with the input of its own channel, and the right output
+// with the left input. A settled dry gain is still read for every sample,
+// and only compared.
+void KelvornCore::mixOutput(const float* inLeft, const float* inRight, float* outLeft, float* outRight,
+                            std::int32_t frames, bool wall2On) {
     const float* const w1l = wall1Left.get();
     const float* const w1r = wall1Right.get();
     const float* const w2l = wall2Left.get();
     const float* const w2r = wall2Right.get();
-    for (std::int32_t i = 0; i < frames; ++i) {
-        const double dry = dryRamp.next(dryGain(live(kInMix)));
-        outLeft[i] = narrowFlushed(underCeiling(static_cast<double>(flushed(inLeft[i])) * dry +
-                                                static_cast<double>(w1l[i])));
-        outRight[i] = narrowFlushed(underCeiling(static_cast<double>(flushed(inRight[i])) * dry +
-                                                 static_cast<double>(w1r[i])));
-        if (wall2On) {
-            outLeft[i] = narrowFlushed(underCeiling(static_cast<double>(w2l[i]) + static_cast<double>(outLeft[i])));
-            outRight[i] =
-                narrowFlushed(underCeiling(static_cast<double>(w2r[i]) + static_cast<double>(outRight[i])));
+    const auto frame = [&](std::int32_t i, double dry) {
+        const double left = static_cast<double>(flushed(inLeft[i])) * dry + static_cast<double>(w1l[i]);
+        const double right = static_cast<double>(flushed(inRight[i])) * dry + static_cast<double>(w1r[i]);
+        if (!wall2On) {
+            outLeft[i] = narrowFlushed(underCeiling(left));
+            outRight[i] = narrowFlushed(underCeiling(right));
+            return;
         }
+        // wall 2's share is added to the first sum as rounded to float
+        outLeft[i] = narrowFlushed(underCeiling(static_cast<double>(w2l[i]) + narrowFlushed(left)));
+        outRight[i] = narrowFlushed(underCeiling(static_cast<double>(w2r[i]) + narrowFlushed(right)));
+    };
+    std::int32_t i = 0;
+    if (dryRamp.settled()) {
+        const float goal = dryRamp.target();
+        for (; i < frames && ParameterRamp::same(dryGain(live(kInMix)), goal); ++i) frame(i, goal);
     }
+    for (; i < frames; ++i) frame(i, dryRamp.next(dryGain(live(kInMix))));
 }
 
 // Wall 2 sits at the mirrored position. At a settled angle, each reflection

@@ -139,6 +139,10 @@ private:
                       std::int32_t frames, bool wall2On);
     // Both reflections of a piece placed left and right by the angle.
     void placeReflections(std::int32_t frames, bool wall2On);
+    // The output of a piece: the dry input at the dry gain plus the placed
+    // reflections, under the ceiling.
+    void mixOutput(const float* inLeft, const float* inRight, float* outLeft, float* outRight, std::int32_t frames,
+                   bool wall2On);
     float live(std::int32_t index) const { return liveValues[index].load(std::memory_order_relaxed); }
     // The quantity a parameter's value shows (a gain, or the number itself).
     float shownNumber(std::int32_t index, float sampleRate) const;

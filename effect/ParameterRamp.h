@@ -40,9 +40,10 @@ public:
         return from + (static_cast<double>(goal) - from) * (static_cast<double>(step) / length);
     }
 
-private:
     // Bit equality: -0.0 and 0.0 differ, and a NaN equals itself.
     static bool same(float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }
+
+private:
     void retarget(float target) {
         const double now = current();
         goal = target;

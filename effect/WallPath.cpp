@@ -21,6 +21,8 @@ namespace {
 // A NaN or an infinity in a delay line would sound for ever; 0.0 instead.
 inline float finiteOrZero(float value) { return std::fabs(value) <= FLT_MAX ? value : 0.0f; }
 
+using kelvorn::ParameterRamp;
+
 // A glide ends where it is this close to its target.
 constexpr double kGlideArrived = 1.0 / 1024.0;
 
@@ -112,10 +114,14 @@ void WallPath::fadeOutAhead(std::int32_t start, std::int32_t count) {
     }
 }
 
+// The value a sample stores at gain g: under the ceiling, finite.
+inline float storedAt(double g, float sample) {
+    return finiteOrZero(narrowFlushed(underCeiling(g * static_cast<double>(sample))));
+}
+
 // The gain is read for every sample so automation takes effect mid-block.
 float WallPath::stored(float sample, const WallValues& values) {
-    const double g = gainRamp.next(gainFactor(values.gain.load(std::memory_order_relaxed)));
-    return finiteOrZero(narrowFlushed(underCeiling(g * static_cast<double>(sample))));
+    return storedAt(gainRamp.next(gainFactor(values.gain.load(std::memory_order_relaxed))), sample);
 }
 
 std::int32_t WallPath::writeFadeIn(const float* block, std::int32_t count, const WallValues& values) {
@@ -138,7 +144,17 @@ void WallPath::writeSteady(const float* block, std::int32_t from, std::int32_t c
     if (from >= count) return;
     float* const line = delayBuffer.get();
     std::int32_t position = wrapped(static_cast<std::int32_t>(offsetNow) + from);
-    for (std::int32_t k = from; k < count; ++k) {
+    std::int32_t k = from;
+    // A settled gain is still read for every sample, and only compared.
+    if (gainRamp.settled()) {
+        const float goal = gainRamp.target();
+        for (; k < count; ++k) {
+            if (!ParameterRamp::same(gainFactor(values.gain.load(std::memory_order_relaxed)), goal)) break;
+            line[position] = storedAt(goal, block[k]);
+            if (++position == capacity) position = 0;
+        }
+    }
+    for (; k < count; ++k) {
         line[position] = stored(block[k], values);
         if (++position == capacity) position = 0;
     }
