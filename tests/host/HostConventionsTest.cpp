@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: ISC
-// The command as people script it: exit statuses (fault 8), the texts it
-// shows (fault 9), '-' for standard input and output, several inputs into
+// The command as people script it: exit statuses, the texts it
+// shows, '-' for standard input and output, several inputs into
 // a folder, --json, --quiet, --version, and the list of installed modules.
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -25,8 +25,8 @@ std::string fakes() { return std::string(KELVORN_FAKE_MODULE_DIR); }
 
 }  // namespace
 
-// Fault 8: usage mistakes exited 1 although the README says 2; fault 9:
-// CLI11's raw messages ("files: At Most 2 required but received 3", "Value
+// Once, usage mistakes exited 1 although the README says 2;
+// once, CLI11's raw messages ("files: At Most 2 required but received 3", "Value
 // abc not in range 1 to 132300") and an empty --tail taken as the default.
 TEST(ExitStatus, UsageMistakesExitTwoWithAPlainMessage) {
     ScratchDir dir;
@@ -57,7 +57,7 @@ TEST(ExitStatus, UsageMistakesExitTwoWithAPlainMessage) {
     }
 }
 
-// Fault 8: SIGTERM gave 130 instead of 143.
+// Once, SIGTERM gave 130 instead of 143.
 TEST(ExitStatus, InterruptedBySignalExitsWith128PlusTheSignalAndLeavesNothing) {
     ScratchDir dir;
     writeAudio(dir / "in.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 8000, testTone(1000, 2, 0.25f));
@@ -75,7 +75,7 @@ TEST(ExitStatus, InterruptedBySignalExitsWith128PlusTheSignalAndLeavesNothing) {
     }
 }
 
-// Fault 9: "--tail" said "3 s" where the window is 132300 frames, and the
+// Once, "--tail" said "3 s" where the window is 132300 frames, and the
 // usage line showed "[files(1x)]".
 TEST(Texts, HelpSaysWhatTheCommandDoes) {
     const auto run = runKelvorn({"render", "--help"});
@@ -93,7 +93,7 @@ TEST(Texts, HelpSaysWhatTheCommandDoes) {
         << run.out;
 }
 
-// Fault 9: info showed delays at 44.1 kHz only.
+// Once, info showed delays at 44.1 kHz only.
 TEST(Texts, InfoShowsDelaysAtTheRateAskedForAndInSamples) {
     auto run = runKelvorn({"info", "--program", "Echo", "--rate", "48000"});
     ASSERT_EQ(run.status, 0) << run.err;

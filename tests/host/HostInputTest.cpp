@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: ISC
 // What comes in: plug-ins whose audio inputs and outputs are not two and two
-// (fault 6), and inputs that are broken or empty (fault 7).
+//, and inputs that are broken or empty.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -22,7 +22,7 @@ std::vector<float> tone(long frames, int channels, float scale) {
 
 }  // namespace
 
-// Fault 6: an instrument rendered 5 s of silence with exit status 0.
+// Once, an instrument rendered 5 s of silence with exit status 0.
 TEST(Channels, APluginWithoutAudioInputIsRefused) {
     ScratchDir dir;
     writeAudio(dir / "in.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, kRate, tone(1000, 2, 0.25f));
@@ -34,7 +34,7 @@ TEST(Channels, APluginWithoutAudioInputIsRefused) {
     EXPECT_EQ(dir.entries(), (std::vector<std::string>{"in.wav"}));
 }
 
-// Fault 6: a plug-in with 26 outputs kept two, silently.
+// Once, a plug-in with 26 outputs kept two, silently.
 TEST(Channels, DroppedOutputsAreSaidOnce) {
     ScratchDir dir;
     const auto in = tone(1000, 2, 0.25f);
@@ -48,7 +48,7 @@ TEST(Channels, DroppedOutputsAreSaidOnce) {
     EXPECT_FLOAT_EQ(out.at(10, 1), 2.0f * in[21]);
 }
 
-// Fault 6: a 1-input plug-in dropped the right channel, silently.
+// Once, a 1-input plug-in dropped the right channel, silently.
 TEST(Channels, AStereoInputIsMixedIntoASingleInputAndSaidSo) {
     ScratchDir dir;
     const auto in = tone(1000, 2, 0.25f);
@@ -68,7 +68,7 @@ TEST(Channels, AStereoInputIsMixedIntoASingleInputAndSaidSo) {
     EXPECT_EQ(mono.err, "");
 }
 
-// Fault 7: a 0-frame file, and a WAV whose header promises 3 s with no
+// Once, a 0-frame file, and a WAV whose header promises 3 s with no
 // data, gave exit status 0.
 TEST(Input, AnInputWithoutAudioIsAnError) {
     ScratchDir dir;
@@ -85,7 +85,7 @@ TEST(Input, AnInputWithoutAudioIsAnError) {
     EXPECT_EQ(dir.entries(), (std::vector<std::string>{"empty.wav", "full.wav"}));
 }
 
-// Fault 7: a truncated file rendered as if it were whole, without a word.
+// Once, a truncated file rendered as if it were whole, without a word.
 TEST(Input, AFileThatEndsBeforeItsHeaderSaysIsAWarningNamingTheFramesRead) {
     ScratchDir dir;
     writeAudio(dir / "cut.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, kRate, tone(3 * kRate, 2, 0.25f));

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: ISC
-// Where and how the output is written: onto what kind of file (fault 1),
+// Where and how the output is written: onto what kind of file,
 // when writing fails (2), which format the name asks for (3), identical
 // bytes for identical renders and the input's tags (10), and the warning
 // for lossy output above full scale (11).
@@ -21,7 +21,7 @@ std::string gain() { return fakeModule("Gain"); }
 
 }  // namespace
 
-// Fault 1: `render in.wav link.wav` replaced the link with a file.
+// Once, `render in.wav link.wav` replaced the link with a file.
 TEST(Output, ASymlinkToAFileHasItsTargetReplacedAndStays) {
     ScratchDir dir;
     writeAudio(dir / "in.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, kRate, testTone(1000, 2, 0.25f));
@@ -36,7 +36,7 @@ TEST(Output, ASymlinkToAFileHasItsTargetReplacedAndStays) {
     EXPECT_EQ(dir.entries(), (std::vector<std::string>{"in.wav", "link.wav", "target.wav"}));
 }
 
-// Fault 1: a FIFO became a regular file and its reader got nothing.
+// Once, a FIFO became a regular file and its reader got nothing.
 TEST(Output, AFifoGetsTheFinishedFileWrittenIntoIt) {
     ScratchDir dir;
     writeAudio(dir / "in.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, kRate, testTone(3000, 2, 0.25f));
@@ -60,7 +60,7 @@ TEST(Output, AFifoGetsTheFinishedFileWrittenIntoIt) {
     EXPECT_EQ(out.info.format, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
 }
 
-// Fault 1: /dev/stdout (a symlink to the process's standard output) was
+// Once, /dev/stdout (a symlink to the process's standard output) was
 // replaced by a WAV file; a character device is written into.
 TEST(Output, StandardOutputAndCharacterDevicesAreWrittenIntoNotReplaced) {
     ScratchDir dir;
@@ -103,7 +103,7 @@ TEST(Output, AnExistingFileKeepsItsPermissions) {
     EXPECT_EQ(readAudio(dir / "out.wav").frames(), 500);
 }
 
-// Fault 2: a full disk while writing OGG printed "Not a valid error number
+// Once, a full disk while writing OGG printed "Not a valid error number
 // (-1)." on stdout and blamed libsndfile. A file-size limit makes every
 // write past it fail, as a full disk does; /dev/full is a full device.
 TEST(Output, AFailedWriteIsOneLineOnStderrAndLeavesNothing) {
@@ -129,7 +129,7 @@ TEST(Output, AFailedWriteIsOneLineOnStderrAndLeavesNothing) {
     EXPECT_EQ(run.out, "");
 }
 
-// Fault 3: out.mp3 got FLAC data; --format wavfloat wrote WAV into .flac.
+// Once, out.mp3 got FLAC data; --format wavfloat wrote WAV into .flac.
 TEST(Output, TheNameMustAgreeWithTheFormat) {
     ScratchDir dir;
     writeAudio(dir / "in.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, kRate, testTone(500, 2, 0.25f));
@@ -165,7 +165,7 @@ TEST(Output, TheNameMustAgreeWithTheFormat) {
     }
 }
 
-// Fault 10: two identical float-WAV renders differed in the PEAK chunk's
+// Once, two identical float-WAV renders differed in the PEAK chunk's
 // time stamp; OGG streams get a serial number from the clock.
 TEST(Output, IdenticalRendersGiveIdenticalBytes) {
     ScratchDir dir;
@@ -215,7 +215,7 @@ TEST(Output, TheInputsTextTagsAreCopied) {
     }
 }
 
-// Fault 11: lossy OGG above full scale clips when decoded, without a word.
+// Once, lossy OGG above full scale clips when decoded, without a word.
 TEST(Output, OggAboveFullScaleWarnsAsIntegerFormatsDo) {
     ScratchDir dir;
     writeAudio(dir / "in.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, kRate, testTone(5000, 2, 0.8f));

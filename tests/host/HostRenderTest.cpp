@@ -105,7 +105,7 @@ TEST(Render, BlockSizeDoesNotChangeTheResult) {
     }
 }
 
-// Fault 4: every render ended with the whole quiet window (2 s for other
+// Once, every render ended with the whole quiet window (2 s for other
 // plug-ins, 132300 frames for Kelvorn) of silence.
 TEST(Render, DefaultTailEndsAtTheLastSoundingFrameNeverBeforeTheInputsEnd) {
     ScratchDir dir;
@@ -146,7 +146,7 @@ TEST(Render, KelvornsTailEndsWithItsLastReflection) {
     EXPECT_TRUE(std::fabs(out.at(last, 0)) >= 3.1623e-5f || std::fabs(out.at(last, 1)) >= 3.1623e-5f);
 }
 
-// Fault 5: the 30 s cap cut silently, with a click.
+// Once, the 30 s cap cut silently, with a click.
 TEST(Render, TheTailCapWarnsWithTheLevelAndFadesOut) {
     ScratchDir dir;
     const int rate = 8000;

@@ -42,7 +42,7 @@ TEST(TailDetector, StopsAfterAWholeQuietWindowAndCountsOnlyUnbrokenQuiet) {
     EXPECT_FALSE(tail.capHit());
 }
 
-// Fault 4: the quiet window decided where the tail ends, and was kept too.
+// Once, the quiet window decided where the tail ends, and was kept too.
 TEST(TailDetector, TheQuietWindowIsNotKept) {
     auto tail = TailDetector::untilQuiet(50, 100000);
     Collected out;
@@ -63,7 +63,7 @@ TEST(TailDetector, LevelsAtMinus90dBFSOrNotANumberCountAsSound) {
     EXPECT_EQ(out.samples.size(), 40u);
 }
 
-// Fault 5: the cap cut silently and with a click.
+// Once, the cap cut silently and with a click.
 TEST(TailDetector, NeverDecayingOutputStopsAtTheCapFadedOutAndSaysSo) {
     auto tail = TailDetector::untilQuiet(10, 250, 20);
     Collected out;

@@ -474,9 +474,10 @@ TEST(ExtendedResume, AsksItsOwnCanDoAndWantsEventsOnlyForAnAnswerOfOne) {
 TEST(ExtendedResume, WithoutCallbackNothingIsSent) {
     TestEffect effect(nullptr);
     effect.isSynth(true);
-    dispatch(effect, effMainsChanged, 0, 1);  // would crash if it called a null callback
+    // would crash if it called a null callback; the resume itself still runs
+    EXPECT_EQ(dispatch(effect, effMainsChanged, 0, 1), 0);
     effect.wantEvents(1);
-    SUCCEED();
+    EXPECT_EQ(effect.log, (std::vector<std::string>{"resume"}));
 }
 
 // ---- Editor forwarding (59 to 61) ----

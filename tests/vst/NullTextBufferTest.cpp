@@ -3,7 +3,9 @@
 // text operations are never handed the null pointer.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "PluginHost.h"
 #include "TestEffect.h"
@@ -52,7 +54,18 @@ TEST(NullTextBuffer, TheRealEffectSurvivesNullTextRequests) {
             continue;
         for (VstInt32 index : {0, 5, 8, 9, -1}) instance.dispatch(opcode, index, 0, nullptr, 0.0f);
     }
-    SUCCEED();
+    // and answers as before afterwards: its name, and a block of sound
+    char name[65] = {};
+    EXPECT_EQ(instance.dispatch(effGetEffectName, 0, 0, name, 0.0f), 1);
+    EXPECT_STRNE(name, "");
+    std::vector<float> inL(64, 0.25f), inR(64, 0.25f), outL(64, -1.0f), outR(64, -1.0f);
+    float* in[2] = {inL.data(), inR.data()};
+    float* out[2] = {outL.data(), outR.data()};
+    instance.processReplacing(in, out, 64);
+    for (std::size_t i = 0; i < outL.size(); ++i) {
+        ASSERT_TRUE(std::isfinite(outL[i]) && std::isfinite(outR[i])) << i;
+        ASSERT_NE(outL[i], -1.0f) << i;
+    }
 }
 
 }  // namespace
