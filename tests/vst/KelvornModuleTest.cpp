@@ -85,7 +85,8 @@ TEST_F(KelvornModule, NullBuffersAreACallOfNoFrames) {
 }
 
 // The module is the core behind a record: the same settings, parameter
-// changes and blocks give the same output bits through both.
+// changes (pitch stages at work among them) and blocks give the same output
+// bits through both.
 TEST_F(KelvornModule, RendersWhatTheCoreRenders) {
     std::mt19937 rng(17);
     std::uniform_real_distribution<float> unit(0.0f, 1.0f);
@@ -101,7 +102,9 @@ TEST_F(KelvornModule, RendersWhatTheCoreRenders) {
         for (std::size_t at = 0; at < in.size();) {
             const std::size_t n = std::min<std::size_t>(1 + rng() % 3000, in.size() - at);
             const auto index = static_cast<std::int32_t>(rng() % kNumParams);
-            const float value = index == kW1Pitch || index == kW2Pitch ? 0.33333334f : unit(rng);
+            // a pitch now and then in the unity band, otherwise shifting
+            const bool pitch = index == kW1Pitch || index == kW2Pitch;
+            const float value = pitch && unit(rng) < 0.3f ? 0.33333334f : unit(rng);
             vst.setParameter(index, value);
             core->setParameter(index, value);
             float* inputs[2] = {in.left.data() + at, in.right.data() + at};
