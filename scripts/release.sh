@@ -5,9 +5,9 @@
 #     packages (dpkg-buildpackage, checked with lintian --pedantic);
 #   - kelvorn-VERSION-linux-x86_64.tar.gz: the packages' binaries (the same
 #     bits), the LV2 bundle, the manual page, the programs as an .fxb bank,
-#     README.md, LICENSE and INSTALL.txt;
+#     README.md, LICENSE, NOTICES and INSTALL.txt;
 #   - kelvorn-VERSION-windows-x64.zip: Kelvorn.dll, the .fxb bank,
-#     INSTALL.txt and LICENSE.txt;
+#     INSTALL.txt, LICENSE.txt and NOTICES.txt;
 #   - kelvorn-VERSION-symbol-versions.md: the GLIBC_/GLIBCXX_/CXXABI_
 #     versions each Linux binary needs;
 #   - SHA256SUMS.
@@ -96,7 +96,7 @@ cp "$unpacked/usr/bin/kelvorn" "$stage/$linux/bin/"
 cp -r "$unpacked/usr/lib/vst/kelvorn" "$stage/$linux/lib/vst/"
 cp -r "$unpacked/usr/lib/lv2/Kelvorn.lv2" "$stage/$linux/lib/lv2/"
 cp "$src/docs/man/kelvorn.1" "$stage/$linux/share/man/man1/"
-cp "$src/README.md" "$src/LICENSE" "$work/Kelvorn.fxb" "$stage/$linux/"
+cp "$src/README.md" "$src/LICENSE" "$src/NOTICES" "$work/Kelvorn.fxb" "$stage/$linux/"
 cat >"$stage/$linux/INSTALL.txt" <<EOF
 Kelvorn $version for 64-bit Linux (x86_64)
 
@@ -126,6 +126,8 @@ the better way: apt installs, upgrades and removes them.
 EOF
 cp "$dll" "$work/Kelvorn.fxb" "$stage/$windows/"
 cp "$src/LICENSE" "$stage/$windows/LICENSE.txt"
+# the notices of what the DLL carries compiled in, with Windows' line ends
+sed 's/$/\r/' "$src/NOTICES" >"$stage/$windows/NOTICES.txt"
 # Windows' own editors want CRLF line ends.
 sed 's/$/\r/' >"$stage/$windows/INSTALL.txt" <<EOF
 Kelvorn $version for 64-bit Windows

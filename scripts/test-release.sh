@@ -99,6 +99,7 @@ expect_list "$linux.tar.gz" "$(tar -tzf "$dist/$linux.tar.gz" | grep -v '/$' | s
 $linux/INSTALL.txt
 $linux/Kelvorn.fxb
 $linux/LICENSE
+$linux/NOTICES
 $linux/README.md
 $linux/bin/kelvorn
 $linux/lib/lv2/Kelvorn.lv2/Kelvorn.so
@@ -114,6 +115,7 @@ $windows/INSTALL.txt
 $windows/Kelvorn.dll
 $windows/Kelvorn.fxb
 $windows/LICENSE.txt
+$windows/NOTICES.txt
 EOF
 )"
 unzip -q "$dist/$windows.zip" -d "$work/zip"
