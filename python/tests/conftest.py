@@ -27,20 +27,22 @@ def signal():
     return burst_signal()
 
 
+def built_file(variable, what):
+    """The file CTest names in `variable`; the test is skipped without it."""
+    path = os.environ.get(variable)
+    if not path or not os.path.exists(path):
+        pytest.skip(f"{variable} names no {what} (CTest sets it)")
+    return path
+
+
 @pytest.fixture(scope="session")
 def command():
-    path = os.environ.get("KELVORN_COMMAND")
-    if not path or not os.path.exists(path):
-        pytest.skip("KELVORN_COMMAND names no kelvorn command (CTest sets it)")
-    return path
+    return built_file("KELVORN_COMMAND", "kelvorn command")
 
 
 @pytest.fixture(scope="session")
 def vst_module():
-    path = os.environ.get("KELVORN_VST_MODULE")
-    if not path or not os.path.exists(path):
-        pytest.skip("KELVORN_VST_MODULE names no VST module (CTest sets it)")
-    return path
+    return built_file("KELVORN_VST_MODULE", "VST module")
 
 
 def write_wav(path, audio, rate=RATE, subtype="FLOAT"):
