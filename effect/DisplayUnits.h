@@ -15,10 +15,10 @@
 #pragma once
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstdint>
 
+#include "FloatBits.h"
 #include "KelvornConstants.h"
 #include "ParameterMapping.h"
 #include "ParameterTable.h"
@@ -83,13 +83,13 @@ namespace display_detail {
 // steps.
 template <typename Map>
 float smallestReaching(double target, Map map) {
-    std::uint32_t low = 0, high = std::bit_cast<std::uint32_t>(1.0f);
+    std::uint32_t low = 0, high = bitsOf(1.0f);
     while (low < high) {
         const std::uint32_t middle = low + (high - low) / 2;
-        if (map(std::bit_cast<float>(middle)) >= target) high = middle;
+        if (map(floatOf(middle)) >= target) high = middle;
         else low = middle + 1;
     }
-    return std::bit_cast<float>(low);
+    return floatOf(low);
 }
 
 // A delay in samples, rounded to the nearest whole sample and clamped to

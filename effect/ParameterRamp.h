@@ -8,9 +8,10 @@
 // Audio thread (settle also wherever the owner resets); allocates nothing.
 #pragma once
 
-#include <bit>
 #include <cmath>
 #include <cstdint>
+
+#include "FloatBits.h"
 
 namespace kelvorn {
 
@@ -41,7 +42,7 @@ public:
     }
 
     // Bit equality: -0.0 and 0.0 differ, and a NaN equals itself.
-    static bool same(float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }
+    static bool same(float a, float b) { return bitsOf(a) == bitsOf(b); }
 
 private:
     void retarget(float target) {
