@@ -119,4 +119,13 @@ KELVORN_WEB_EXPORT std::int32_t kelvorn_demo_rate(void) { return DemoSignal::kSa
 
 KELVORN_WEB_EXPORT float kelvorn_demo_sample(std::int32_t frame) { return DemoSignal::sampleAt(frame); }
 
+KELVORN_WEB_EXPORT void kelvorn_demo_fill(KelvornWeb* instance, std::int32_t first, std::int32_t frames) {
+    if (instance == nullptr) return;
+    frames = std::clamp(frames, std::int32_t{0}, kMaxBlock);
+    for (std::int32_t i = 0; i < frames; ++i) {
+        const std::int64_t frame = std::int64_t{first} + i;
+        instance->blocks[0][i] = frame >= 0 && frame < DemoSignal::kFrames ? DemoSignal::sampleAt(frame) : 0.0f;
+    }
+}
+
 }

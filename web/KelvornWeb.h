@@ -62,5 +62,9 @@ std::int32_t kelvorn_get_program(KelvornWeb* instance);
 std::int32_t kelvorn_demo_frames(void);
 std::int32_t kelvorn_demo_rate(void);
 float kelvorn_demo_sample(std::int32_t frame);
+// The demo's frames [first, first + frames) into the instance's block 0
+// (frames cut to kelvorn_max_block(), those past the end are 0): the page
+// fills its copy a block per call.
+void kelvorn_demo_fill(KelvornWeb* instance, std::int32_t first, std::int32_t frames);
 
 }

@@ -63,10 +63,18 @@ export class KelvornModule {
 
   // The built-in demo signal: its rate and its samples (the same on both channels).
   get demoRate() { return this.exports.kelvorn_demo_rate(); }
-  demoSamples() {
+  // Computed a block per call through `effect`'s block 0, with a look at the
+  // event loop between blocks (the whole demo takes a few hundred ms).
+  async demoSamples(effect) {
     const frames = this.exports.kelvorn_demo_frames();
     const samples = new Float32Array(frames);
-    for (let i = 0; i < frames; ++i) samples[i] = this.exports.kelvorn_demo_sample(i);
+    const block = effect.blocks[0];
+    for (let first = 0; first < frames; first += this.maxBlock) {
+      const count = Math.min(this.maxBlock, frames - first);
+      this.exports.kelvorn_demo_fill(effect.handle, first, count);
+      samples.set(block.subarray(0, count), first);
+      await new Promise((resolve) => setTimeout(resolve, 0));
+    }
     return samples;
   }
 
