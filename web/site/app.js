@@ -6,6 +6,7 @@
 import { KelvornModule } from './engine.js';
 import { LivePlayer, SoundError, decodeFile, demoBuffer, renderOffline } from './render.js';
 import { fadeOutTail } from './tail.js';
+import { readableValue } from './units.js';
 import { encodeWavFloat } from './wav.js';
 import { waveformColumns } from './waveform.js';
 
@@ -50,9 +51,25 @@ function showSound(text) {
 
 // ---- Controls ----
 
+// The group a control sits in, by its name: each wall's, or both walls'.
+function controlGroup(title) {
+  const group = /^Wall [12]/.exec(title);
+  const legend = group ? group[0] : 'Both walls';
+  let fieldset = [...$('controls').children].find((f) => f.dataset.group === legend);
+  if (!fieldset) {
+    fieldset = document.createElement('fieldset');
+    fieldset.className = 'group';
+    fieldset.dataset.group = legend;
+    const caption = document.createElement('legend');
+    caption.textContent = legend;
+    fieldset.append(caption);
+    $('controls').append(fieldset);
+  }
+  return fieldset;
+}
+
 function buildControls() {
   const { kelvorn, effect } = page;
-  const container = $('controls');
   for (let i = 0; i < kelvorn.parameterCount; ++i) {
     const row = document.createElement('div');
     row.className = 'control';
@@ -61,7 +78,8 @@ function buildControls() {
     const output = document.createElement('output');
     input.id = `param-${i}`;
     label.htmlFor = input.id;
-    label.textContent = kelvorn.parameterName(i);
+    const title = kelvorn.parameterTitle(i);
+    label.textContent = title;
     output.id = `text-${i}`;
     output.htmlFor = input.id;
     const isSwitch = kelvorn.parameterIsSwitch(i);
@@ -77,8 +95,8 @@ function buildControls() {
       input.addEventListener('keydown', (event) => stepRange(event, i, input));
     }
     row.append(label, input, output);
-    container.append(row);
-    page.controls.push({ input, output, unit: kelvorn.parameterLabel(i), isSwitch });
+    controlGroup(title).append(row);
+    page.controls.push({ input, output, unit: kelvorn.parameterLabel(i), display: kelvorn.parameterDisplay(i), isSwitch });
   }
   const programs = $('program');
   for (let p = 0; p < kelvorn.programCount; ++p) programs.add(new Option(effect.programName(p), String(p)));
@@ -127,9 +145,11 @@ function showValues() {
 
 function showTexts() {
   const rate = sampleRate();
-  page.controls.forEach(({ input, output, unit }, i) => {
-    const text = page.effect.valueText(i, rate) + (unit ? ` ${unit}` : '');
+  page.controls.forEach(({ input, output, unit, display }, i) => {
+    const text = readableValue(display, page.effect.displayValue(i, rate));
     output.value = text;
+    // the VST plug-in's text of the same value
+    output.title = `VST: ${page.effect.valueText(i, rate)}${unit ? ` ${unit}` : ''}`;
     // (a checkbox is read as checked or not: aria-valuetext is for sliders)
     if (input.type === 'range') input.setAttribute('aria-valuetext', text);
   });

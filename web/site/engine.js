@@ -59,6 +59,8 @@ export class KelvornModule {
   get programCount() { return this.exports.kelvorn_program_count(); }
   parameterName(index) { return this.text(this.exports.kelvorn_parameter_name(index)); }
   parameterLabel(index) { return this.text(this.exports.kelvorn_parameter_label(index)); }
+  parameterTitle(index) { return this.text(this.exports.kelvorn_parameter_title(index)); }
+  parameterDisplay(index) { return this.exports.kelvorn_parameter_display(index); }
   parameterIsSwitch(index) { return this.exports.kelvorn_parameter_is_switch(index) !== 0; }
 
   // The built-in demo signal: its rate and its samples (the same on both channels).
@@ -111,6 +113,9 @@ export class KelvornEffect {
   programName(program) { return this.module.text(this.e.kelvorn_program_name(this.handle, program)); }
   // What parameter `index` shows, delays in ms at sampleRate.
   valueText(index, sampleRate) { return this.module.text(this.e.kelvorn_value_text(this.handle, index, sampleRate)); }
+
+  // The value as the effect uses it, in its display's unit (delays in ms at sampleRate).
+  displayValue(index, sampleRate) { return this.e.kelvorn_display_value(this.handle, index, sampleRate); }
 
   reset() { this.e.kelvorn_reset(this.handle); }
   // The rate the audio runs at (moving controls ramp over the same times at every rate).

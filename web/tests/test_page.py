@@ -267,7 +267,9 @@ class WebPageTest(unittest.TestCase):
         names = [o.text for o in Select(self.page.element('program')).options]
         self.assertEqual(names, [p['name'] for p in self.reference['programs']])
         labels = [self.page.driver.find_element(By.CSS_SELECTOR, f'label[for="param-{i}"]').text for i in range(9)]
-        self.assertEqual(labels, [p['name'] for p in self.reference['parameters']])
+        self.assertEqual(labels, [p['title'] for p in self.reference['parameters']])
+        legends = [e.text for e in self.page.driver.find_elements(By.CSS_SELECTOR, '#controls legend')]
+        self.assertEqual(legends, ['Both walls', 'Wall 1', 'Wall 2'])
 
     def test_2_every_program_renders_the_native_bits(self):
         for fixture, path in ((self.fixture, self.fixture_path), (self.faded, self.faded_path)):
@@ -284,22 +286,28 @@ class WebPageTest(unittest.TestCase):
                     self.assertTrue(data == native, first_difference(data, native))
         self.assertEqual(self.page.console_errors(), [])
 
-    def test_3_controls_show_the_effects_texts(self):
+    def test_3_controls_read_in_the_lv2_plugins_units(self):
         self.load_fixture()
-        units = [p['label'] for p in self.reference['parameters']]
+        names = [p['name'] for p in self.reference['parameters']]
         for program, expected in enumerate(self.reference['programs']):
             with self.subTest(program=expected['name']):
+                # the values shown are the effect's own (its VST texts say the same)
+                for name, shown, text in zip(names, expected['shown'], expected['texts']):
+                    self.assertTrue(same_value(name, shown, text), f'{name}: {shown} shown, VST text {text}')
                 Select(self.page.element('program')).select_by_value(str(program))
-                want = [t + (f' {u}' if u else '') for t, u in zip(expected['texts'], units)]
+                want = [readable(name, shown) for name, shown in zip(names, expected['shown'])]
                 self.assertEqual(self.page.control_texts(), want)
-        # moved by the keyboard: End puts InMix at 1 (0 dB), Home at 0 (silent)
-        Select(self.page.element('program')).select_by_value('0')
+        # how they read, for one program
+        Select(self.page.element('program')).select_by_value('2')
+        self.assertEqual(self.page.control_texts(), ['0.0 dB', '63 deg left', '750 ms', '-6.0 dB', '1.00x', 'on',
+                                                     '750 ms', '0.0 dB', '1.40x'])
+        self.assertEqual(self.page.element('param-8').get_attribute('aria-valuetext'), '1.40x')
+        # moved by the keyboard: Home puts the dry level at 0 (silent), End at 1 (0 dB)
         control = self.page.element('param-0')
         control.send_keys(Keys.HOME)
-        home = self.page.element('text-0').text
+        self.assertEqual(self.page.element('text-0').text, 'silent')
         control.send_keys(Keys.END)
-        self.assertNotEqual(home, self.page.element('text-0').text)
-        self.assertEqual(self.page.element('text-0').text, want_text(self.reference, 0, 0, units))
+        self.assertEqual(self.page.element('text-0').text, '0.0 dB')
 
     def test_4_bad_files_give_a_message_and_the_page_goes_on(self):
         self.load_fixture()
@@ -374,7 +382,7 @@ class WebPageTest(unittest.TestCase):
         self.page.open_file(path)
         Select(self.page.element('program')).select_by_value('1')
         self.page.element('param-4').send_keys(Keys.END)
-        self.assertEqual(self.page.element('text-4').text, '2.000000')
+        self.assertEqual(self.page.element('text-4').text, '2.00x')
         Select(self.page.element('tail')).select_by_value(str(TAIL_SECONDS))
         count = self.page.renders()
         self.page.element('render-button').click()
@@ -430,7 +438,7 @@ class WebPageTest(unittest.TestCase):
         self.assertTrue(data == native, first_difference(data, native))
         texts = json.loads(subprocess.run([REFERENCE, 'texts', str(rate)], check=True,
                                           capture_output=True, text=True).stdout)
-        self.assertEqual(self.page.element('text-2').text, texts['programs'][4]['texts'][2] + ' ms')
+        self.assertEqual(self.page.element('text-2').text, readable('W1Delay', texts['programs'][4]['shown'][2]))
 
     def test_8_play_stop_the_ab_switch_and_the_microphone(self):
         play = self.page.element('play')
@@ -454,12 +462,30 @@ class WebPageTest(unittest.TestCase):
         self.assertEqual(self.page.console_errors(), [])
 
 
-def want_text(reference, program, index, units):
-    """The text of parameter index at value 1 in the reference's terms."""
-    # InMix at 1 shows what program 0 ("Default", InMix 1.0) shows
-    assert reference['programs'][program]['values'][index] == 1.0
-    unit = units[index]
-    return reference['programs'][program]['texts'][index] + (f' {unit}' if unit else '')
+def readable(name, shown):
+    """How the page words a value the effect shows (the LV2 plug-in's units)."""
+    half_up = lambda x: math.floor(x + 0.5)
+    if name in ('InMix', 'W1Gain', 'W2Gain'):
+        if shown <= 0:
+            return 'silent'
+        db = 20 * math.log10(shown)
+        return '0.0 dB' if abs(db) < 0.05 else f'{db:+.1f} dB'.replace('+-', '-')
+    if name == 'Angle':
+        return 'centre' if half_up(abs(shown)) == 0 else f'{half_up(abs(shown))} deg {"left" if shown < 0 else "right"}'
+    if name.endswith('Delay'):
+        return f'{shown:.1f} ms' if shown < 10 else f'{half_up(shown)} ms'
+    if name.endswith('Pitch'):
+        return f'{shown:.2f}x'
+    return 'on' if shown >= 0.5 else 'off'
+
+
+def same_value(name, shown, text):
+    """Whether a value shown in the page's units is the one the VST text gives."""
+    if name == 'W2Enable':
+        return text == ('On' if shown else 'Off')
+    if name in ('InMix', 'W1Gain', 'W2Gain'):
+        return text == '-oo' if shown <= 0 else math.isclose(20 * math.log10(shown), float(text), abs_tol=1e-4)
+    return math.isclose(shown, float(text), rel_tol=1e-5, abs_tol=1e-4)
 
 
 if __name__ == '__main__':
