@@ -2,8 +2,9 @@
 // What the headers of compressed files say before the browser decodes them:
 // the sample rate (so the file is decoded at its own rate) and, where the
 // header or the last page tells, the length (so a file over an hour is
-// refused without decoding it). {format, rate, frames} with frames null
-// when unknown, or null for a file the page does not recognise.
+// refused without decoding it). {format, rate, frames, bits} with frames
+// null when unknown (bits only for FLAC), or null for a file the page does
+// not recognise.
 
 const kHeadBytes = 1 << 16;
 
@@ -19,8 +20,9 @@ function text(b, at, length) {
 function flacInfo(b) {
   if (b.length < 26 || text(b, 0, 4) !== 'fLaC') return null;
   const rate = (b[18] << 12) | (b[19] << 4) | (b[20] >> 4);
+  const bits = (((b[20] & 1) << 4) | (b[21] >> 4)) + 1;
   const frames = (b[21] & 0x0F) * 2 ** 32 + ((b[22] << 24) >>> 0) + (b[23] << 16) + (b[24] << 8) + b[25];
-  return { format: 'FLAC', rate, frames: frames > 0 ? frames : null };
+  return { format: 'FLAC', rate, bits, frames: frames > 0 ? frames : null };
 }
 
 // Ogg: the first packet names the codec (Vorbis keeps the rate in it; Opus

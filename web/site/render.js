@@ -2,6 +2,7 @@
 // Sound in and out of the effect: decoding a file, the offline render
 // through the worklet, and live playback (a file, the demo, the microphone).
 import { readCompressedHeader } from './compressed.js';
+import { asTheCommandReadsIt } from './flac16.js';
 import { readWavHeader, readWavSamples } from './wav.js';
 
 export const kMaxSeconds = 3600;      // longer files are refused
@@ -69,6 +70,8 @@ async function decodeCompressed(file, header, unread = 'the page cannot read thi
   }
   if (buffer.length === 0) throw new SoundError(`"${file.name}" contains no audio.`);
   if (buffer.duration > kMaxSeconds) throw tooLong(file.name, buffer.duration);
+  if (header && header.format === 'FLAC' && header.bits === 16) await asTheCommandReadsIt(buffer);
+  else if (header && header.format !== 'FLAC') notes.push('decoded by the browser, close to what the command reads but not sample for sample');
   return { buffer, notes: [...notes, ...channelNotes(buffer)], warnings: [] };
 }
 

@@ -423,6 +423,22 @@ class WebPageTest(unittest.TestCase):
         # the tail's last frame is faded out to silence
         self.assertEqual(struct.unpack('<2f', got[-8:]), (0.0, 0.0))
 
+    def test_6c_a_16_bit_flac_file_reads_as_the_command_reads_it(self):
+        # Decoded by the browser at its own rate (48 kHz here, no note), its
+        # positive samples put back to n / 32768 (the browser's decoder
+        # gives n / 32767), so the render is the command's.
+        rate = 48000
+        data, read_back = quantized(fixture_frames(rate, rate), 16)
+        wav = self.write('for-flac.wav', wav_bytes(data, rate, fmt=1, bits=16))
+        flac = os.path.join(self.work.name, 'sixteen.flac')
+        subprocess.run(['sox', wav, flac], check=True)
+        self.page.open_file(flac)
+        self.assertEqual(self.page.element('source-info').text, 'sixteen.flac: 1.00 s, stereo, 48000 Hz')
+        fmt, got = wav_samples(self.page.render(2))
+        self.assertEqual(fmt[:3], (3, 2, rate))
+        native = self.native_render(read_back, 2, 640, rate=rate)
+        self.assertTrue(got == native, first_difference(got, native))
+
     def test_7_a_mono_file_at_its_own_rate(self):
         # Mono at 22050 Hz: decoded at its own rate, the same sound into
         # both inputs, the delays shown in ms at that rate.
