@@ -7,9 +7,11 @@ SITE_DIR is the built page (build-web/site), REFERENCE_TOOL the native
 kelvorn-web-reference. The page is served from this process on localhost.
 Checks: the page loads with no console error; each named program renders a
 fixture through the page's own offline path (file input, render button,
-the WAV download) and every sample equals the native render's bits; the
-controls show the effect's texts; bad files give a message and leave the
-page working; a long file shows its progress on the way.
+the WAV download) and every sample equals the native render's bits, the
+tail's last 10 ms faded as kelvorn render fades them; every WAV encoding
+and a 16-bit FLAC file read as the command reads them; the controls read in
+the LV2 plug-in's names and units; bad files give their true reason and
+leave the page working; a long file shows its progress on the way.
 """
 import base64
 import functools
