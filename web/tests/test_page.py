@@ -479,6 +479,19 @@ class WebPageTest(unittest.TestCase):
         self.assertEqual(self.page.message(), '')
         self.assertEqual(self.page.console_errors(), [])
 
+    def test_9_a_sound_chosen_during_a_render(self):
+        # The demo chosen while a file renders: the result is the file's,
+        # named after it, and the demo is the sound for the next render.
+        path = self.write('during.wav', wav_bytes(fixture_frames(20 * RATE, RATE), RATE))
+        self.page.open_file(path)
+        count = self.page.renders()
+        self.page.element('render-button').click()
+        self.page.element('demo').click()
+        self.page.wait(lambda d: self.page.renders() > count, 'the render')
+        self.assertTrue(self.page.element('download').get_attribute('download').startswith('during - Kelvorn'))
+        self.assertIn('Result: during.wav', self.page.element('picture-caption').text)
+        self.assertTrue(self.page.element('source-info').text.startswith('the demo signal'))
+
 
 def readable(name, shown):
     """How the page words a value the effect shows (the LV2 plug-in's units)."""
