@@ -291,8 +291,7 @@ async function renderWhole() {
                                          tailSeconds, onProgress);
     const channels = [rendered.getChannelData(0), rendered.getChannelData(1)];
     fadeOutTail(channels, rendered.length - buffer.length, rendered.sampleRate);
-    const wav = await encodeWavFloat(channels, rendered.sampleRate);
-    page.downloadUrl = URL.createObjectURL(new Blob([wav], { type: 'audio/wav' }));
+    page.downloadUrl = URL.createObjectURL(await encodeWavFloat(channels, rendered.sampleRate));
     const link = $('download');
     link.href = page.downloadUrl;
     const base = name.replace(/\.[^.]*$/, '') || 'sound';

@@ -102,32 +102,37 @@ export async function readWavSamples(file, header, channels) {
   }
 }
 
-// Interleaved float32 samples as a WAV file (format 3, IEEE float),
-// written a slice at a time with a look at the event loop between slices.
+const kFramesPerPart = 1 << 17;  // a part of the written file (1 MB in stereo)
+
+// Interleaved float32 samples as a WAV file (format 3, IEEE float), a Blob
+// made of parts of about a megabyte with a look at the event loop between
+// them: a Blob copies its bytes when made, and 40 MB at once held the page
+// for half a second.
 export async function encodeWavFloat(channelData, sampleRate) {
   const channels = channelData.length;
   const frames = channelData[0].length;
   const dataBytes = frames * channels * 4;
-  const header = 12 + (8 + 16) + (8 + 4) + 8;  // 56: the samples start 4-aligned
-  const bytes = new ArrayBuffer(header + dataBytes);
-  const view = new DataView(bytes);
+  const header = new ArrayBuffer(12 + (8 + 16) + (8 + 4) + 8);  // 56: the samples start 4-aligned
+  const view = new DataView(header);
   let at = 0;
   const tag = (s) => { for (const c of s) view.setUint8(at++, c.charCodeAt(0)); };
   const u32 = (v) => { view.setUint32(at, v, true); at += 4; };
   const u16 = (v) => { view.setUint16(at, v, true); at += 2; };
-  tag('RIFF'); u32(bytes.byteLength - 8); tag('WAVE');
+  tag('RIFF'); u32(header.byteLength + dataBytes - 8); tag('WAVE');
   tag('fmt '); u32(16);
   u16(3); u16(channels); u32(sampleRate); u32(sampleRate * channels * 4); u16(channels * 4); u16(32);
   tag('fact'); u32(4); u32(frames);
   tag('data'); u32(dataBytes);
-  const samples = new Float32Array(bytes, at, frames * channels);
-  for (let first = 0; first < frames; first += kFramesPerSlice) {
-    const end = Math.min(frames, first + kFramesPerSlice);
+  const parts = [new Blob([header])];
+  for (let first = 0; first < frames; first += kFramesPerPart) {
+    const count = Math.min(kFramesPerPart, frames - first);
+    const samples = new Float32Array(count * channels);
     for (let c = 0; c < channels; ++c) {
       const data = channelData[c];
-      for (let i = first; i < end; ++i) samples[i * channels + c] = data[i];
+      for (let i = 0; i < count; ++i) samples[i * channels + c] = data[first + i];
     }
+    parts.push(new Blob([samples]));
     await new Promise((resolve) => setTimeout(resolve, 0));
   }
-  return bytes;
+  return new Blob(parts, { type: 'audio/wav' });
 }
