@@ -38,8 +38,9 @@ async function decodeWav(file, header) {
   if (header.frames === 0) throw new SoundError(`"${file.name}" contains no audio (its data is empty).`);
   if (header.frames / header.rate > kMaxSeconds) throw tooLong(file.name, header.frames / header.rate);
   if (!header.kind || !inRange(header.rate) || header.channels === 0) {
-    const what = !header.kind ? `its encoding (format ${header.code}, ${header.bits} bits)` : `its rate (${header.rate} Hz)`;
-    const decoded = await decodeCompressed(file, null, `the page cannot read ${what} itself`);
+    const what = !header.kind ? `its encoding (WAV format ${header.code}, ${header.bits} bits)` : `its rate (${header.rate} Hz)`;
+    const decoded = await decodeCompressed(file, { ...header, format: 'WAV' },
+                                           `decoded by the browser: the page does not read ${what} itself`);
     decoded.warnings.unshift(...warnings);
     return decoded;
   }
@@ -50,9 +51,9 @@ async function decodeWav(file, header) {
   return { buffer, notes: channelNotes(buffer), warnings };
 }
 
-// The browser's decoder, at the header's rate where there is one.
-// `unread` says why the page did not read the rate (or the samples) itself.
-async function decodeCompressed(file, header, unread = 'the page cannot read this file\'s rate') {
+// The browser's decoder, at the header's rate where there is one. `why`
+// says why a WAV file was not read by the page itself.
+async function decodeCompressed(file, header, why = null) {
   if (header && header.frames && header.frames / header.rate > kMaxSeconds)
     throw tooLong(file.name, header.frames / header.rate);
   if (file.size > kMaxFileBytes) throw new SoundError(`"${file.name}" is too large (over 2 GB).`);
@@ -60,18 +61,24 @@ async function decodeCompressed(file, header, unread = 'the page cannot read thi
   const own = header && inRange(header.rate);
   const rate = own ? header.rate : kDefaultRate;
   if (header && !own) notes.push(`resampled from ${header.rate} Hz to ${rate} Hz, a rate browsers render at`);
-  else if (!header) notes.push(`decoded at ${rate} Hz by the browser (${unread}): resampled if the file has another rate`);
+  else if (!header) notes.push(`decoded at ${rate} Hz by the browser, which resamples a file of another rate: the page cannot read this file's rate`);
+  if (why) notes.push(why);
   let buffer;
   try {
     buffer = await new OfflineAudioContext(1, 1, rate).decodeAudioData(await file.arrayBuffer());
   } catch {
+    if (header && header.format === 'WAV') {
+      throw new SoundError(`"${file.name}" could not be read as audio: neither the page nor this browser reads ` +
+                           `its encoding (WAV format ${header.code}, ${header.bits} bits), or it is damaged. ` +
+                           'The kelvorn command may read it; or convert it to 16- or 24-bit PCM.');
+    }
     throw new SoundError(`"${file.name}" could not be read as audio: the browser cannot decode it, ` +
                          'or it is damaged. Try a WAV, FLAC, MP3 or Ogg file.');
   }
   if (buffer.length === 0) throw new SoundError(`"${file.name}" contains no audio.`);
   if (buffer.duration > kMaxSeconds) throw tooLong(file.name, buffer.duration);
   if (header && header.format === 'FLAC' && header.bits === 16) await asTheCommandReadsIt(buffer);
-  else if (header && header.format !== 'FLAC') notes.push('decoded by the browser, close to what the command reads but not sample for sample');
+  else if (header && header.format !== 'FLAC' && header.format !== 'WAV') notes.push('decoded by the browser, close to what the command reads but not sample for sample');
   return { buffer, notes: [...notes, ...channelNotes(buffer)], warnings: [] };
 }
 

@@ -320,6 +320,7 @@ class WebPageTest(unittest.TestCase):
             ('no-samples.wav', wav_bytes(b'', RATE), 'contains no audio'),
             ('cut-short.wav', wav_bytes(half_second, RATE, declared=len(half_second) * 8), 'ends before'),
             ('cut-in-header.wav', wav_bytes(half_second, RATE)[:30], 'could not be read as audio'),
+            ('adpcm.wav', wav_bytes(bytes(4096), RATE, fmt=2, bits=4), 'neither the page nor this browser reads'),
             # (a claim the file does not hold is a cut-short file, as for the command)
             ('claims-90-minutes.wav', wav_bytes(half_second, RATE, declared=90 * 60 * RATE * 8), 'ends before'),
             ('two-hours.wav', None, 'is 120 min 0 s long'),
@@ -457,6 +458,15 @@ class WebPageTest(unittest.TestCase):
         texts = json.loads(subprocess.run([REFERENCE, 'texts', str(rate)], check=True,
                                           capture_output=True, text=True).stdout)
         self.assertEqual(self.page.element('text-2').text, readable('W1Delay', texts['programs'][4]['shown'][2]))
+
+    def test_7b_an_encoding_left_to_the_browser_keeps_its_rate(self):
+        # mu-law: the browser decodes it, at the rate the header gives, and
+        # the status line says the page did not read it itself
+        self.page.open_file(self.write('mulaw.wav', wav_bytes(bytes(range(256)) * 200, 22050, channels=1, fmt=7, bits=8)))
+        self.assertEqual(self.page.message(), '')
+        status = self.page.element('source-info').text
+        self.assertIn('mono, 22050 Hz', status)
+        self.assertIn('the page does not read its encoding (WAV format 7, 8 bits)', status)
 
     def test_8_play_stop_the_ab_switch_and_the_microphone(self):
         play = self.page.element('play')
