@@ -9,7 +9,7 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
 native="${1:-build}"
-bash scripts/install-deps.sh emscripten chromium chromium-driver python3-selenium
+bash scripts/install-deps.sh emscripten chromium chromium-driver python3-selenium sox
 cmake -S . -B "$native" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$native" --target kelvorn_web_reference -j "$(nproc)"
 emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release >/dev/null

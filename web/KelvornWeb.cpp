@@ -7,7 +7,10 @@
 #include <string_view>
 
 #include "DemoSignal.h"
+#include "DisplayUnits.h"
 #include "KelvornCore.h"
+#include "Lv2Ports.h"
+#include "ParameterMapping.h"
 #include "ProgramTable.h"
 
 #if defined(__EMSCRIPTEN__)
@@ -78,6 +81,26 @@ KELVORN_WEB_EXPORT const char* kelvorn_parameter_label(std::int32_t index) {
     return kelvorn::isParameterIndex(index) ? kelvorn::kParameters[index].label : "";
 }
 
+KELVORN_WEB_EXPORT const char* kelvorn_parameter_title(std::int32_t index) {
+    return kelvorn::isParameterIndex(index) ? lv2port::kControls[index].name : "";
+}
+
+KELVORN_WEB_EXPORT std::int32_t kelvorn_parameter_display(std::int32_t index) {
+    return kelvorn::isParameterIndex(index) ? static_cast<std::int32_t>(kelvorn::kParameters[index].display) : -1;
+}
+
+KELVORN_WEB_EXPORT float kelvorn_display_value(KelvornWeb* instance, std::int32_t index, float sampleRate) {
+    if (instance == nullptr || !kelvorn::isParameterIndex(index)) return 0.0f;
+    const float value = instance->core.getParameter(index);
+    switch (kelvorn::kParameters[index].display) {
+        case kelvorn::ParameterDisplay::DryDecibels: return kelvorn::dryGain(value);
+        case kelvorn::ParameterDisplay::AngleDegrees: return kelvorn::angleDegrees(value);
+        case kelvorn::ParameterDisplay::DelayMilliseconds:
+            return kelvorn::samplesToMs(kelvorn::delayOffset(kelvorn::kCapacity, value), sampleRate);
+        default: return kelvorn::displayValue(index, value);
+    }
+}
+
 KELVORN_WEB_EXPORT std::int32_t kelvorn_parameter_is_switch(std::int32_t index) {
     return kelvorn::isParameterIndex(index) &&
            kelvorn::kParameters[index].display == kelvorn::ParameterDisplay::Switch;
@@ -118,5 +141,14 @@ KELVORN_WEB_EXPORT std::int32_t kelvorn_demo_frames(void) { return static_cast<s
 KELVORN_WEB_EXPORT std::int32_t kelvorn_demo_rate(void) { return DemoSignal::kSampleRate; }
 
 KELVORN_WEB_EXPORT float kelvorn_demo_sample(std::int32_t frame) { return DemoSignal::sampleAt(frame); }
+
+KELVORN_WEB_EXPORT void kelvorn_demo_fill(KelvornWeb* instance, std::int32_t first, std::int32_t frames) {
+    if (instance == nullptr) return;
+    frames = std::clamp(frames, std::int32_t{0}, kMaxBlock);
+    for (std::int32_t i = 0; i < frames; ++i) {
+        const std::int64_t frame = std::int64_t{first} + i;
+        instance->blocks[0][i] = frame >= 0 && frame < DemoSignal::kFrames ? DemoSignal::sampleAt(frame) : 0.0f;
+    }
+}
 
 }

@@ -42,10 +42,20 @@ void kelvorn_set_sample_rate(KelvornWeb* instance, float rate);
 std::int32_t kelvorn_parameter_count(void);
 const char* kelvorn_parameter_name(std::int32_t index);   // "" outside 0..count-1
 const char* kelvorn_parameter_label(std::int32_t index);  // the unit, "" for none
+// The readable name the LV2 plug-in gives it ("Dry level", "Wall 1 delay").
+const char* kelvorn_parameter_title(std::int32_t index);
+// How its value reads: 0 a dry level, 1 an angle, 2 a delay, 3 a wall's gain,
+// 4 a pitch factor, 5 a switch (-1 outside 0..count-1).
+std::int32_t kelvorn_parameter_display(std::int32_t index);
 // 1 for an on/off switch, 0 for a continuous value.
 std::int32_t kelvorn_parameter_is_switch(std::int32_t index);
 void kelvorn_set_parameter(KelvornWeb* instance, std::int32_t index, float value);
 float kelvorn_get_parameter(KelvornWeb* instance, std::int32_t index);
+// The value of parameter `index` as the effect uses it, in the unit its
+// display reads: the dry level and the gains as factors, the angle in
+// degrees (-90 hard left .. 90 hard right), a delay in ms at sampleRate, the
+// pitch as a factor, a switch 0 or 1.
+float kelvorn_display_value(KelvornWeb* instance, std::int32_t index, float sampleRate);
 // The text the value of parameter `index` shows, delays in ms at sampleRate.
 const char* kelvorn_value_text(KelvornWeb* instance, std::int32_t index, float sampleRate);
 
@@ -62,5 +72,9 @@ std::int32_t kelvorn_get_program(KelvornWeb* instance);
 std::int32_t kelvorn_demo_frames(void);
 std::int32_t kelvorn_demo_rate(void);
 float kelvorn_demo_sample(std::int32_t frame);
+// The demo's frames [first, first + frames) into the instance's block 0
+// (frames cut to kelvorn_max_block(), those past the end are 0): the page
+// fills its copy a block per call.
+void kelvorn_demo_fill(KelvornWeb* instance, std::int32_t first, std::int32_t frames);
 
 }

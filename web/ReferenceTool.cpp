@@ -36,9 +36,9 @@ int printTexts(float rate) {
     if (!web) return 1;
     std::printf("{\"parameters\": [");
     for (std::int32_t i = 0; i < kelvorn_parameter_count(); ++i)
-        std::printf("%s{\"name\": %s, \"label\": %s, \"switch\": %s}", i ? ", " : "",
-                    jsonString(kelvorn_parameter_name(i)).c_str(), jsonString(kelvorn_parameter_label(i)).c_str(),
-                    kelvorn_parameter_is_switch(i) ? "true" : "false");
+        std::printf("%s{\"name\": %s, \"title\": %s, \"label\": %s, \"switch\": %s}", i ? ", " : "",
+                    jsonString(kelvorn_parameter_name(i)).c_str(), jsonString(kelvorn_parameter_title(i)).c_str(),
+                    jsonString(kelvorn_parameter_label(i)).c_str(), kelvorn_parameter_is_switch(i) ? "true" : "false");
     std::printf("],\n \"programs\": [");
     for (std::int32_t p = 0; p < kelvorn_program_count(); ++p) {
         kelvorn_set_program(web.get(), p);
@@ -46,6 +46,9 @@ int printTexts(float rate) {
                     jsonString(kelvorn_program_name(web.get(), p)).c_str());
         for (std::int32_t i = 0; i < kelvorn_parameter_count(); ++i)
             std::printf("%s%.9g", i ? ", " : "", static_cast<double>(kelvorn_get_parameter(web.get(), i)));
+        std::printf("], \"shown\": [");
+        for (std::int32_t i = 0; i < kelvorn_parameter_count(); ++i)
+            std::printf("%s%.9g", i ? ", " : "", static_cast<double>(kelvorn_display_value(web.get(), i, rate)));
         std::printf("], \"texts\": [");
         for (std::int32_t i = 0; i < kelvorn_parameter_count(); ++i)
             std::printf("%s%s", i ? ", " : "", jsonString(kelvorn_value_text(web.get(), i, rate)).c_str());

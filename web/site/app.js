@@ -5,7 +5,10 @@
 // its WAV file.
 import { KelvornModule } from './engine.js';
 import { LivePlayer, SoundError, decodeFile, demoBuffer, renderOffline } from './render.js';
+import { fadeOutTail } from './tail.js';
+import { readableValue } from './units.js';
 import { encodeWavFloat } from './wav.js';
+import { waveformColumns } from './waveform.js';
 
 const $ = (id) => document.getElementById(id);
 
@@ -16,6 +19,10 @@ const page = {
   player: null,
   buffer: null,       // the sound as decoded
   name: '',
+  status: '',
+  choices: 0,
+  drawings: 0,        // pictures asked for: only the last one is drawn         // sounds chosen so far: a slow one chosen before another is not used         // what the status line says of the sound
+  demo: null,         // the demo signal's buffer, once made
   rendering: false,
   downloadUrl: null,
   controls: [],       // {input, output, label, isSwitch}
@@ -36,11 +43,33 @@ function showMessage(text) {
 
 function showStatus(text) { $('source-info').textContent = text; }
 
+// The line that says what the sound in use is.
+function showSound(text) {
+  page.status = text;
+  showStatus(text);
+}
+
 // ---- Controls ----
+
+// The group a control sits in, by its name: each wall's, or both walls'.
+function controlGroup(title) {
+  const group = /^Wall [12]/.exec(title);
+  const legend = group ? group[0] : 'Both walls';
+  let fieldset = [...$('controls').children].find((f) => f.dataset.group === legend);
+  if (!fieldset) {
+    fieldset = document.createElement('fieldset');
+    fieldset.className = 'group';
+    fieldset.dataset.group = legend;
+    const caption = document.createElement('legend');
+    caption.textContent = legend;
+    fieldset.append(caption);
+    $('controls').append(fieldset);
+  }
+  return fieldset;
+}
 
 function buildControls() {
   const { kelvorn, effect } = page;
-  const container = $('controls');
   for (let i = 0; i < kelvorn.parameterCount; ++i) {
     const row = document.createElement('div');
     row.className = 'control';
@@ -49,7 +78,8 @@ function buildControls() {
     const output = document.createElement('output');
     input.id = `param-${i}`;
     label.htmlFor = input.id;
-    label.textContent = kelvorn.parameterName(i);
+    const title = kelvorn.parameterTitle(i);
+    label.textContent = title;
     output.id = `text-${i}`;
     output.htmlFor = input.id;
     const isSwitch = kelvorn.parameterIsSwitch(i);
@@ -65,8 +95,8 @@ function buildControls() {
       input.addEventListener('keydown', (event) => stepRange(event, i, input));
     }
     row.append(label, input, output);
-    container.append(row);
-    page.controls.push({ input, output, unit: kelvorn.parameterLabel(i), isSwitch });
+    controlGroup(title).append(row);
+    page.controls.push({ input, output, unit: kelvorn.parameterLabel(i), display: kelvorn.parameterDisplay(i), isSwitch });
   }
   const programs = $('program');
   for (let p = 0; p < kelvorn.programCount; ++p) programs.add(new Option(effect.programName(p), String(p)));
@@ -115,10 +145,13 @@ function showValues() {
 
 function showTexts() {
   const rate = sampleRate();
-  page.controls.forEach(({ input, output, unit }, i) => {
-    const text = page.effect.valueText(i, rate) + (unit ? ` ${unit}` : '');
+  page.controls.forEach(({ input, output, unit, display }, i) => {
+    const text = readableValue(display, page.effect.displayValue(i, rate));
     output.value = text;
-    input.setAttribute('aria-valuetext', text);
+    // the VST plug-in's text of the same value
+    output.title = `VST: ${page.effect.valueText(i, rate)}${unit ? ` ${unit}` : ''}`;
+    // (a checkbox is read as checked or not: aria-valuetext is for sliders)
+    if (input.type === 'range') input.setAttribute('aria-valuetext', text);
   });
 }
 
@@ -130,7 +163,7 @@ function useSound(buffer, name, notes) {
   const seconds = buffer.duration.toFixed(buffer.duration < 10 ? 2 : 1);
   const channels = buffer.numberOfChannels === 1 ? 'mono' : buffer.numberOfChannels === 2 ? 'stereo'
     : `${buffer.numberOfChannels} channels`;
-  showStatus(`${name}: ${seconds} s, ${channels}, ${buffer.sampleRate} Hz` + (notes.length ? ` (${notes.join('; ')})` : ''));
+  showSound(`${name}: ${seconds} s, ${channels}, ${buffer.sampleRate} Hz` + (notes.length ? ` (${notes.join('; ')})` : ''));
   $('play').disabled = false;
   $('render-button').disabled = page.rendering;
   clearResult();
@@ -145,19 +178,30 @@ async function openFile(file) {
   showMessage('');
   showStatus(`Reading "${file.name}"…`);
   const previous = page.buffer;
+  const choice = ++page.choices;
   try {
     const { buffer, notes, warnings } = await decodeFile(file);
+    if (choice !== page.choices) return;  // another sound was chosen meanwhile
     useSound(buffer, file.name, notes);
     showMessage(warnings.join(' '));
   } catch (error) {
+    if (choice !== page.choices) return;
     showMessage(error instanceof SoundError ? error.message : `"${file.name}" could not be opened: ${error.message}`);
-    if (previous) useSound(previous, page.name, []);
-    else showStatus('No sound loaded.');
+    // the sound before stays, with its result
+    showStatus(previous ? page.status : 'No sound loaded.');
+  } finally {
+    document.body.dataset.opened = String(Number(document.body.dataset.opened || 0) + 1);
   }
-  document.body.dataset.opened = String(Number(document.body.dataset.opened || 0) + 1);
+}
+
+function showRenderNote(text) {
+  const note = $('render-note');
+  note.textContent = text;
+  note.hidden = !text;
 }
 
 function clearResult() {
+  showRenderNote('');
   $('progress').value = 0;
   $('progress-text').textContent = '';
   const link = $('download');
@@ -202,6 +246,7 @@ async function toggleMicrophone() {
   if (page.player.stream) {
     await page.player.stop();
     setPlaying(false, true);
+    showStatus(page.status);
     showTexts();
     return;
   }
@@ -212,6 +257,7 @@ async function toggleMicrophone() {
   try {
     await page.player.playMicrophone(page.effect.program, values(), dry());
     showMessage('');
+    showStatus(`The microphone, live at ${page.player.context.sampleRate} Hz (headphones: the walls feed back through speakers)`);
     setPlaying(true, true);
     showTexts();
   } catch (error) {
@@ -235,19 +281,24 @@ async function renderWhole() {
     progressText.textContent = `${Math.floor(share * 100)} %`;
   };
   onProgress(0);
+  // The sound is fixed now: a sound chosen while this runs is the next render's,
+  // and the result keeps this one's name.
+  const { buffer, name } = page;
   const programName = page.effect.programName(page.effect.program);
+  const tailSeconds = Number($('tail').value);
   try {
-    const rendered = await renderOffline(page.buffer, page.wasmModule, page.effect.program, values(),
-                                         Number($('tail').value), onProgress);
+    const rendered = await renderOffline(buffer, page.wasmModule, page.effect.program, values(),
+                                         tailSeconds, onProgress);
     const channels = [rendered.getChannelData(0), rendered.getChannelData(1)];
-    const wav = encodeWavFloat(channels, rendered.sampleRate);
-    page.downloadUrl = URL.createObjectURL(new Blob([wav], { type: 'audio/wav' }));
+    fadeOutTail(channels, rendered.length - buffer.length, rendered.sampleRate);
+    page.downloadUrl = URL.createObjectURL(await encodeWavFloat(channels, rendered.sampleRate));
     const link = $('download');
     link.href = page.downloadUrl;
-    const base = page.name.replace(/\.[^.]*$/, '') || 'sound';
+    const base = name.replace(/\.[^.]*$/, '') || 'sound';
     link.download = `${base} - Kelvorn ${programName}.wav`;
     link.hidden = false;
-    drawWaveform(channels, rendered.sampleRate, `Result: ${page.name} through "${programName}"`);
+    const peak = await drawWaveform(channels, rendered.sampleRate, `Result: ${name} through "${programName}"`);
+    if (peak !== null) showRenderNote(overFullScale(peak));
     document.body.dataset.renders = String(Number(document.body.dataset.renders || 0) + 1);
   } catch (error) {
     showMessage(`The render failed: ${error.message}`);
@@ -257,43 +308,50 @@ async function renderWhole() {
   }
 }
 
+// What the command says of a render that goes over full scale.
+function overFullScale(peak) {
+  if (peak <= 1) return '';
+  const over = (20 * Math.log10(peak)).toFixed(1);
+  return `The result goes ${over} dB over full scale (peak +${over} dBFS). The float WAV keeps the peaks, ` +
+         'but it will clip when played or converted to a fixed-point format: turn the gains or the dry level down.';
+}
+
 // Left above, right below: each pixel column the lowest and highest sample.
-function drawWaveform(channels, rate, caption) {
+// Resolves to the peak (the largest magnitude), or null when another
+// picture was asked for before this one was ready.
+async function drawWaveform(channels, rate, caption) {
+  const drawing = ++page.drawings;
   const canvas = $('picture');
-  const g = canvas.getContext('2d');
   const { width, height } = canvas;
+  const { channels: columns, peak } = await waveformColumns(channels, width);
+  if (drawing !== page.drawings) return null;
+  const g = canvas.getContext('2d');
   g.clearRect(0, 0, width, height);
-  const lane = height / channels.length;
-  const frames = channels[0].length;
-  let peak = 0;
-  channels.forEach((data, c) => {
+  const lane = height / columns.length;
+  columns.forEach(({ lows, highs }, c) => {
     const middle = lane * c + lane / 2;
     g.fillStyle = c === 0 ? '#34506e' : '#b85600';
     for (let x = 0; x < width; ++x) {
-      const from = Math.floor((x * frames) / width);
-      const to = Math.max(from + 1, Math.floor(((x + 1) * frames) / width));
-      let low = 0;
-      let high = 0;
-      for (let i = from; i < to && i < frames; ++i) {
-        const s = data[i];
-        if (s < low) low = s;
-        if (s > high) high = s;
-      }
-      peak = Math.max(peak, -low, high);
-      const top = middle - Math.min(1, high) * (lane / 2 - 2);
-      const bottom = middle - Math.max(-1, low) * (lane / 2 - 2);
+      const top = middle - Math.min(1, highs[x]) * (lane / 2 - 2);
+      const bottom = middle - Math.max(-1, lows[x]) * (lane / 2 - 2);
       g.fillRect(x, top, 1, Math.max(1, bottom - top));
     }
     g.fillStyle = '#c8ccd2';
     g.fillRect(0, middle, width, 1);
   });
-  const seconds = (frames / rate).toFixed(2);
+  const seconds = (channels[0].length / rate).toFixed(2);
   const peakText = peak > 0 ? `${(20 * Math.log10(peak)).toFixed(1)} dBFS` : 'silence';
   canvas.setAttribute('aria-label', `Waveform (left above, right below): ${caption}, ${seconds} s, peak ${peakText}`);
   $('picture-caption').textContent = `${caption}. ${seconds} s, peak ${peakText}. Left above, right below.`;
+  return peak;
 }
 
 // ---- Start ----
+
+async function theDemo() {
+  if (!page.demo) page.demo = await demoBuffer(page.kelvorn, page.effect);
+  return page.demo;
+}
 
 function wireEvents() {
   $('file').addEventListener('change', (event) => {
@@ -311,9 +369,11 @@ function wireEvents() {
   // a file dropped anywhere else must not make the browser leave the page
   window.addEventListener('dragover', (event) => event.preventDefault());
   window.addEventListener('drop', (event) => event.preventDefault());
-  $('demo').addEventListener('click', () => {
+  $('demo').addEventListener('click', async () => {
     showMessage('');
-    useSound(demoBuffer(page.kelvorn), 'the demo signal', []);
+    const choice = ++page.choices;
+    const demo = await theDemo();
+    if (choice === page.choices) useSound(demo, 'the demo signal', []);
   });
   $('microphone').addEventListener('click', toggleMicrophone);
   $('play').addEventListener('click', togglePlay);
@@ -339,7 +399,7 @@ async function start() {
   buildControls();
   wireEvents();
   showValues();
-  useSound(demoBuffer(page.kelvorn), 'the demo signal', []);
+  useSound(await theDemo(), 'the demo signal', []);
   document.body.dataset.ready = '1';
 }
 

@@ -59,14 +59,24 @@ export class KelvornModule {
   get programCount() { return this.exports.kelvorn_program_count(); }
   parameterName(index) { return this.text(this.exports.kelvorn_parameter_name(index)); }
   parameterLabel(index) { return this.text(this.exports.kelvorn_parameter_label(index)); }
+  parameterTitle(index) { return this.text(this.exports.kelvorn_parameter_title(index)); }
+  parameterDisplay(index) { return this.exports.kelvorn_parameter_display(index); }
   parameterIsSwitch(index) { return this.exports.kelvorn_parameter_is_switch(index) !== 0; }
 
   // The built-in demo signal: its rate and its samples (the same on both channels).
   get demoRate() { return this.exports.kelvorn_demo_rate(); }
-  demoSamples() {
+  // Computed a block per call through `effect`'s block 0, with a look at the
+  // event loop between blocks (the whole demo takes a few hundred ms).
+  async demoSamples(effect) {
     const frames = this.exports.kelvorn_demo_frames();
     const samples = new Float32Array(frames);
-    for (let i = 0; i < frames; ++i) samples[i] = this.exports.kelvorn_demo_sample(i);
+    const block = effect.blocks[0];
+    for (let first = 0; first < frames; first += this.maxBlock) {
+      const count = Math.min(this.maxBlock, frames - first);
+      this.exports.kelvorn_demo_fill(effect.handle, first, count);
+      samples.set(block.subarray(0, count), first);
+      await new Promise((resolve) => setTimeout(resolve, 0));
+    }
     return samples;
   }
 
@@ -103,6 +113,9 @@ export class KelvornEffect {
   programName(program) { return this.module.text(this.e.kelvorn_program_name(this.handle, program)); }
   // What parameter `index` shows, delays in ms at sampleRate.
   valueText(index, sampleRate) { return this.module.text(this.e.kelvorn_value_text(this.handle, index, sampleRate)); }
+
+  // The value as the effect uses it, in its display's unit (delays in ms at sampleRate).
+  displayValue(index, sampleRate) { return this.e.kelvorn_display_value(this.handle, index, sampleRate); }
 
   reset() { this.e.kelvorn_reset(this.handle); }
   // The rate the audio runs at (moving controls ramp over the same times at every rate).
