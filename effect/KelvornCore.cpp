@@ -20,6 +20,9 @@ using namespace kelvorn;
 
 namespace {
 
+// What the bypass passes on of an input sample: the sample, under the ceiling.
+inline float bypassed(float sample) { return narrowFlushed(underCeiling(static_cast<double>(flushed(sample)))); }
+
 std::unique_ptr<float[]> makeWorkBlock() {
     return makeUninitializedArray<float>(static_cast<std::size_t>(kMaxPieceLength));
 }
@@ -64,16 +67,14 @@ void KelvornCore::restoreInitialState() {
     loadPrograms();
     for (auto& value : liveValues) value.store(0.0f, std::memory_order_relaxed);
     setProgram(0);
+    sampleRate.store(kDefaultSampleRate, std::memory_order_relaxed);
+    enabled.store(1.0f, std::memory_order_relaxed);
+    motionRate = 0.0f;
     reset();
     wall1.restoreInitialState();
     wall2.restoreInitialState();
     wall1Shifter.reset();
     wall2Shifter.reset();
-    wall2WasOn = false;
-    sampleRate.store(kDefaultSampleRate, std::memory_order_relaxed);
-    enabled.store(1.0f, std::memory_order_relaxed);
-    motionRate = 0.0f;
-    reset();
 }
 #endif
 
@@ -199,10 +200,8 @@ void KelvornCore::process(const float* inLeft, const float* inRight, float* outL
 void KelvornCore::passThrough(const float* inLeft, const float* inRight, float* outLeft, float* outRight,
                               std::int32_t frames) {
     // the left output first: the right output may be the left input
-    for (std::int32_t i = 0; i < frames; ++i)
-        outLeft[i] = narrowFlushed(underCeiling(static_cast<double>(flushed(inLeft[i]))));
-    for (std::int32_t i = 0; i < frames; ++i)
-        outRight[i] = narrowFlushed(underCeiling(static_cast<double>(flushed(inRight[i]))));
+    for (std::int32_t i = 0; i < frames; ++i) outLeft[i] = bypassed(inLeft[i]);
+    for (std::int32_t i = 0; i < frames; ++i) outRight[i] = bypassed(inRight[i]);
 }
 
 void KelvornCore::processFading(const float* inLeft, const float* inRight, float* outLeft, float* outRight,
@@ -217,8 +216,8 @@ void KelvornCore::processFading(const float* inLeft, const float* inRight, float
         if (w == 1.0) continue;
         if (w == 0.0) {
             // the bits passThrough gives, wherever a call ends
-            outLeft[i] = narrowFlushed(underCeiling(static_cast<double>(flushed(dryLeft[i]))));
-            outRight[i] = narrowFlushed(underCeiling(static_cast<double>(flushed(dryRight[i]))));
+            outLeft[i] = bypassed(dryLeft[i]);
+            outRight[i] = bypassed(dryRight[i]);
             continue;
         }
         outLeft[i] = narrowFlushed(underCeiling(w * static_cast<double>(outLeft[i]) +

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 
 #include "KelvornConstants.h"
@@ -41,6 +40,8 @@ WallPath::WallPath(std::int32_t capacity)
 void WallPath::setMotion(const MotionLengths& lengths) {
     motion = lengths;
     gainRamp.setLength(lengths.ramp);
+    // a fade running when the rate changes finishes within the new length
+    fadeInLeft = std::min(fadeInLeft, lengths.fade);
 }
 
 void WallPath::write(const float* input, std::int32_t count, const WallValues& values, PitchShifter& shifter) {
