@@ -108,10 +108,25 @@ std::string_view KelvornCore::programName(std::int32_t program) const {
     return {name, strnlen(name, kProgramNameLength)};
 }
 
+// ---- Saved state ----
+
+SavedSettings KelvornCore::settings() const {
+    SavedSettings saved;
+    saved.program = getProgram();
+    for (std::int32_t i = 0; i < kNumParams; ++i) saved.values[i] = live(i);
+    saved.enabled = isEnabled();
+    return saved;
+}
+
+void KelvornCore::restore(const SavedSettings& saved) {
+    setProgram(saved.program);
+    for (std::int32_t i = 0; i < kNumParams; ++i) setParameter(i, saved.values[i]);
+    setEnabled(saved.enabled);
+}
+
 // ---- Texts ----
 
-float KelvornCore::shownNumber(std::int32_t index, float sampleRate) const {
-    const float value = live(index);
+float KelvornCore::shownNumber(std::int32_t index, float value, float sampleRate) {
     switch (kParameters[index].display) {
         case ParameterDisplay::DryDecibels: return dryGain(value);
         case ParameterDisplay::AngleDegrees: return angleDegrees(value);
@@ -125,7 +140,7 @@ float KelvornCore::shownNumber(std::int32_t index, float sampleRate) const {
 
 bool KelvornCore::switchIsOn(std::int32_t index) const { return wall2IsOn(live(index)); }
 
-ParameterText KelvornCore::valueText(std::int32_t index, float sampleRate) const {
+ParameterText KelvornCore::valueTextOf(std::int32_t index, float value, float sampleRate) {
     ParameterText text;
     if (!isParameterIndex(index)) return text;
     char* const out = text.chars.data();
@@ -135,7 +150,7 @@ ParameterText KelvornCore::valueText(std::int32_t index, float sampleRate) const
         void number(float value) const { formatFloat(value, out, kParameterTextLength); }
         void word(const char* w) const { copyText(out, w, kParameterTextLength); }
     };
-    showValue(index, sampleRate, Writer{out});
+    showValueOf(index, value, sampleRate, Writer{out});
     return text;
 }
 

@@ -29,10 +29,12 @@
 #include "EffectProgram.h"
 #include "KelvornConstants.h"
 #include "MotionTimes.h"
+#include "ParameterMapping.h"
 #include "ParameterRamp.h"
 #include "ParameterTable.h"
 #include "ParameterText.h"
 #include "PitchShifter.h"
+#include "SavedState.h"
 #include "WallPath.h"
 
 class KelvornCore {
@@ -68,10 +70,36 @@ public:
     // dB; show.number(value); show.word(text). The delays are fixed in
     // samples; their milliseconds follow sampleRate, the host's current rate.
     template <typename Show>
-    void showValue(std::int32_t index, float sampleRate, Show&& show) const;
+    void showValue(std::int32_t index, float sampleRate, Show&& show) const {
+        showValueOf(index, live(index), sampleRate, show);
+    }
+    // The same for any normalized `value` of parameter `index`, not only the
+    // live one (a host asking how a value would read).
+    template <typename Show>
+    static void showValueOf(std::int32_t index, float value, float sampleRate, Show&& show);
     // The text of parameter `index`'s value, numbers written by the shared
     // value formatting; empty for other indices.
-    kelvorn::ParameterText valueText(std::int32_t index, float sampleRate) const;
+    kelvorn::ParameterText valueText(std::int32_t index, float sampleRate) const {
+        return valueTextOf(index, isParameterIndex(index) ? live(index) : 0.0f, sampleRate);
+    }
+    static kelvorn::ParameterText valueTextOf(std::int32_t index, float value, float sampleRate);
+
+    // ---- Saved state ----
+    // The current program, the live values and the bypass switch.
+    kelvorn::SavedSettings settings() const;
+    // Makes `saved.program` current, then sets every live value to its saved
+    // bits (into that program, as a host's parameter changes do) and the
+    // bypass switch. The host's main thread, or while no processing runs.
+    void restore(const kelvorn::SavedSettings& saved);
+
+    // ---- Tail ----
+    // How many frames the output may go on sounding after the input falls
+    // silent, for hosts that stop processing an effect at rest: with wall 2
+    // off, the longest delay plus the pitch stage's frames and the fades;
+    // with wall 2 on, its loop can ring on for ever, so kEndlessTail.
+    static constexpr std::int32_t kEndlessTail = -1;
+    static constexpr std::int32_t kOneWallTail = kelvorn::kCapacity / 2 + 2 * kelvorn::kPitchFrameSize;
+    std::int32_t tailFrames() const { return switchIsOn(kelvorn::kW2Enable) ? kEndlessTail : kOneWallTail; }
 
     // ---- Processing ----
     // The host's sample rate: the times over which moving controls ramp,
@@ -145,8 +173,9 @@ private:
                    bool wall2On);
     float live(std::int32_t index) const { return liveValues[index].load(std::memory_order_relaxed); }
     // The quantity a parameter's value shows (a gain, or the number itself).
-    float shownNumber(std::int32_t index, float sampleRate) const;
+    static float shownNumber(std::int32_t index, float value, float sampleRate);
     bool switchIsOn(std::int32_t index) const;
+    static bool isParameterIndex(std::int32_t index) { return kelvorn::isParameterIndex(index); }
 
     std::unique_ptr<EffectProgram[]> programs;
     std::atomic<std::int32_t> currentProgram{0};
@@ -181,18 +210,18 @@ private:
 };
 
 template <typename Show>
-void KelvornCore::showValue(std::int32_t index, float sampleRate, Show&& show) const {
+void KelvornCore::showValueOf(std::int32_t index, float value, float sampleRate, Show&& show) {
     using kelvorn::ParameterDisplay;
     switch (kelvorn::kParameters[index].display) {
         case ParameterDisplay::DryDecibels:
         case ParameterDisplay::GainDecibels:
-            show.decibels(shownNumber(index, sampleRate));
+            show.decibels(shownNumber(index, value, sampleRate));
             return;
         case ParameterDisplay::Switch:
-            show.word(switchIsOn(index) ? "On" : "Off");
+            show.word(kelvorn::wall2IsOn(value) ? "On" : "Off");
             return;
         default:
-            show.number(shownNumber(index, sampleRate));
+            show.number(shownNumber(index, value, sampleRate));
             return;
     }
 }

@@ -78,28 +78,30 @@ std::string presetUri(std::int32_t program) { return uri(kLv2PresetPrefix + std:
 
 // ---- Port groups ----
 
-struct GroupInfo {
+struct PortGroup {
     const char* symbol;
     const char* label;
     const char* types;
 };
-GroupInfo groupInfo(lv2port::Group group) {
+PortGroup portGroup(lv2port::Group group) {
+    const GroupInfo& wall1 = groupInfo(ParameterGroup::Wall1);
+    const GroupInfo& wall2 = groupInfo(ParameterGroup::Wall2);
     switch (group) {
         case lv2port::Group::StereoIn: return {"in", "Input", "pg:InputGroup , pg:StereoGroup"};
         case lv2port::Group::StereoOut: return {"out", "Output", "pg:OutputGroup , pg:StereoGroup"};
-        case lv2port::Group::Wall1: return {"wall1", "Wall 1", "pg:Group"};
-        case lv2port::Group::Wall2: return {"wall2", "Wall 2", "pg:Group"};
+        case lv2port::Group::Wall1: return {wall1.symbol, wall1.name, "pg:Group"};
+        case lv2port::Group::Wall2: return {wall2.symbol, wall2.name, "pg:Group"};
         case lv2port::Group::None: break;
     }
     return {"", "", ""};
 }
-std::string groupUri(lv2port::Group group) { return uri(std::string(kLv2GroupPrefix) + groupInfo(group).symbol); }
+std::string groupUri(lv2port::Group group) { return uri(std::string(kLv2GroupPrefix) + portGroup(group).symbol); }
 
 std::string groups() {
     std::ostringstream out;
     for (auto group : {lv2port::Group::StereoIn, lv2port::Group::StereoOut, lv2port::Group::Wall1,
                        lv2port::Group::Wall2}) {
-        const GroupInfo info = groupInfo(group);
+        const PortGroup info = portGroup(group);
         out << "\n" << groupUri(group) << "\n    a " << info.types << " ;\n    lv2:symbol " << quoted(info.symbol)
             << " ;\n    lv2:name " << quoted(info.label) << " .\n";
     }
@@ -217,20 +219,20 @@ std::string audioPort(std::uint32_t port) {
 
 std::string controlPort(std::uint32_t port) {
     const std::int32_t index = static_cast<std::int32_t>(port - lv2port::kFirstControl);
-    const lv2port::ControlPort& control = lv2port::kControls[index];
+    const ParameterInfo& control = kParameters[index];
     const DisplayRange range = displayRange(index);
     std::ostringstream out;
     out << "        a lv2:InputPort , lv2:ControlPort ;\n"
         << "        lv2:index " << port << " ;\n"
         << "        lv2:symbol " << quoted(control.symbol) << " ;\n"
-        << "        lv2:name " << quoted(control.name) << " ;\n"
+        << "        lv2:name " << quoted(control.title) << " ;\n"
         << "        rdfs:comment " << quoted(comment(index)) << " ;\n"
         << "        lv2:default " << number(displayValue(index, kParameters[index].defaultValue)) << " ;\n"
         << "        lv2:minimum " << number(range.minimum) << " ;\n"
         << "        lv2:maximum " << number(range.maximum);
     if (!unitOf(index).empty()) out << " ;\n        units:unit " << unitOf(index);
     if (!portProperty(index).empty()) out << " ;\n        lv2:portProperty " << portProperty(index);
-    if (control.group != lv2port::Group::None) out << " ;\n        pg:group " << groupUri(control.group);
+    if (control.group != ParameterGroup::None) out << " ;\n        pg:group " << groupUri(lv2port::groupOf(control.group));
     out << scalePoints(index);
     return out.str();
 }
@@ -319,7 +321,7 @@ std::string presets() {
         out << "\n" << presetUri(p) << "\n    a pset:Preset ;\n    lv2:appliesTo " << uri(kLv2Uri) << " ;\n"
             << "    rdfs:label " << quoted(kNamedPrograms[p].name) << " ;\n    lv2:port";
         for (std::int32_t i = 0; i < kNumParams; ++i)
-            out << (i == 0 ? " [\n" : " , [\n") << "        lv2:symbol " << quoted(lv2port::kControls[i].symbol)
+            out << (i == 0 ? " [\n" : " , [\n") << "        lv2:symbol " << quoted(kParameters[i].symbol)
                 << " ;\n        pset:value " << number(presetValue(p, i)) << "\n    ]";
         out << " .\n";
     }
@@ -370,8 +372,8 @@ std::string shellTable() {
     }
     out << ")\n";
     out << "# The LV2 control inputs in port order (one per parameter), then the readouts.\n";
-    out << shellArray("kLv2Symbols", kNumParams, [](std::int32_t i) { return lv2port::kControls[i].symbol; });
-    out << shellArray("kLv2Names", kNumParams, [](std::int32_t i) { return lv2port::kControls[i].name; });
+    out << shellArray("kLv2Symbols", kNumParams, [](std::int32_t i) { return kParameters[i].symbol; });
+    out << shellArray("kLv2Names", kNumParams, [](std::int32_t i) { return kParameters[i].title; });
     out << shellArray("kLv2Units", kNumParams, [](std::int32_t i) {
         const std::string unit = unitOf(i);
         return unit.empty() ? std::string("none") : unit.substr(unit.find(':') + 1);

@@ -6,9 +6,8 @@
 // lv2:enabled designation: 1 processes, 0 fades to the dry input). The adapter and the description generator
 // both number the ports from here.
 //
-// A control whose meaning changed from the normalized 0..1 value carries a
-// symbol of its own, so that a value saved by an older version is never read
-// in the new unit; the controls that kept their meaning kept their symbols.
+// The controls' symbols, names and groups are the parameter table's
+// (ParameterTable.h).
 // Compile-time data; any thread.
 #pragma once
 
@@ -29,6 +28,16 @@ inline constexpr const char* kEnabledName = "Enabled";
 // The groups the host may show ports in.
 enum class Group { None, StereoIn, StereoOut, Wall1, Wall2 };
 
+// The port group of a parameter's group.
+constexpr Group groupOf(kelvorn::ParameterGroup group) {
+    switch (group) {
+        case kelvorn::ParameterGroup::Wall1: return Group::Wall1;
+        case kelvorn::ParameterGroup::Wall2: return Group::Wall2;
+        case kelvorn::ParameterGroup::None: break;
+    }
+    return Group::None;
+}
+
 struct AudioPort {
     const char* symbol;
     const char* name;
@@ -41,23 +50,6 @@ inline constexpr AudioPort kAudio[kFirstControl] = {
     {"in_right", "Right in", false, false, Group::StereoIn},
     {"out_left", "Left out", true, true, Group::StereoOut},
     {"out_right", "Right out", true, false, Group::StereoOut},
-};
-
-struct ControlPort {
-    const char* symbol;
-    const char* name;
-    Group group;
-};
-inline constexpr ControlPort kControls[kelvorn::kNumParams] = {
-    {"InMix", "Dry level", Group::None},
-    {"Angle", "Angle", Group::None},
-    {"W1DelayFrames", "Wall 1 delay", Group::Wall1},
-    {"W1GainFactor", "Wall 1 gain", Group::Wall1},
-    {"W1PitchFactor", "Wall 1 pitch", Group::Wall1},
-    {"W2Enable", "Wall 2 on", Group::Wall2},
-    {"W2DelayFrames", "Wall 2 delay", Group::Wall2},
-    {"W2GainFactor", "Wall 2 gain", Group::Wall2},
-    {"W2PitchFactor", "Wall 2 pitch", Group::Wall2},
 };
 
 // A read-only port: a wall's delay in milliseconds at the host's rate.

@@ -9,7 +9,6 @@
 #include "DemoSignal.h"
 #include "DisplayUnits.h"
 #include "KelvornCore.h"
-#include "Lv2Ports.h"
 #include "ParameterMapping.h"
 #include "ProgramTable.h"
 
@@ -82,7 +81,7 @@ KELVORN_WEB_EXPORT const char* kelvorn_parameter_label(std::int32_t index) {
 }
 
 KELVORN_WEB_EXPORT const char* kelvorn_parameter_title(std::int32_t index) {
-    return kelvorn::isParameterIndex(index) ? lv2port::kControls[index].name : "";
+    return kelvorn::isParameterIndex(index) ? kelvorn::kParameters[index].title : "";
 }
 
 KELVORN_WEB_EXPORT std::int32_t kelvorn_parameter_display(std::int32_t index) {
