@@ -9,13 +9,8 @@
 // own rules, as they do from a VST host. The bypass port (lv2:enabled) fades
 // between the effect and the dry input; unconnected, the effect is on.
 //
-// LV2 hosts may connect any input and any output to the same buffer. The
-// core reads each input sample before it writes the output sample of the
-// same index on the input's own channel, and reads the left input before it
-// writes the right output; the left output sharing the right input's buffer
-// would overwrite input not yet read, so run() first copies that input
-// aside. (Hosts share whole buffers: two ports whose buffers overlap at an
-// offset are not supported.)
+// LV2 hosts may connect any input and any output to the same buffer;
+// HostBuffers copies an input aside where the core would overwrite it.
 //
 // Threads (the LV2 threading classes): construction, destruction and
 // activate in the instantiation class (the host's main thread, never while
@@ -25,8 +20,8 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 
+#include "HostBuffers.h"
 #include "KelvornCore.h"
 #include "Lv2Ports.h"
 
@@ -47,15 +42,9 @@ public:
     // frames unless an audio port is unconnected.
     void run(std::uint32_t frames);
 
-    // Frames copied aside per pass when an input must be kept from an output.
-    static constexpr std::int32_t kAsideLength = 4096;
-
 private:
-    // Whether input channel `channel` must be copied before processing.
-    bool inputNeedsCopy(int channel) const;
     void readControls();
     void writeReadouts();
-    void process(std::uint32_t frames);
 
     KelvornCore core;
     const float* inputs[2] = {nullptr, nullptr};
@@ -64,5 +53,5 @@ private:
     float* readouts[lv2port::kNumReadouts] = {};
     const float* enabled = nullptr;
     float sampleRate;
-    std::unique_ptr<float[]> aside[2];
+    HostBuffers buffers;
 };

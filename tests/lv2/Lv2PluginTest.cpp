@@ -144,7 +144,7 @@ TEST_F(Lv2Binary, RendersWhatTheVstModuleRenders) {
 // reflections that return within the block, so every ordering matters.
 TEST_F(Lv2Binary, EverySharingOfBuffersGivesTheSameOutput) {
     ASSERT_NE(descriptor, nullptr);
-    constexpr std::uint32_t frames = Lv2Plugin::kAsideLength * 2 + 500;
+    constexpr std::uint32_t frames = HostBuffers::kChunk * 2 + 500;
     float values[kNumParams];
     std::copy(std::begin(kNamedPrograms[4].values), std::end(kNamedPrograms[4].values), values);
     values[kInMix] = 0.7f;

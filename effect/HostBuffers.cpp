@@ -1,0 +1,71 @@
+// SPDX-License-Identifier: ISC
+#include "HostBuffers.h"
+
+#include <algorithm>
+
+#include "KelvornCore.h"
+
+namespace {
+
+// The core supports an output on its own channel's input and the right
+// output on the left input; any other output on an input needs a copy.
+bool needsCopy(const float* const in[2], float* const out[2], int channel) {
+    for (int o = 0; o < 2; ++o) {
+        const bool supported = o == channel || (channel == 0 && o == 1);
+        if (in[channel] == out[o] && !supported) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+HostBuffers::HostBuffers() : silence(std::make_unique<float[]>(kChunk)) {
+    for (int c = 0; c < 2; ++c) {
+        aside[c] = std::make_unique<float[]>(kChunk);
+        scratch[c] = std::make_unique<float[]>(kChunk);
+    }
+}
+
+void HostBuffers::process(KelvornCore& core, const float* inLeft, const float* inRight, float* outLeft,
+                          float* outRight, std::uint32_t frames) {
+    if (frames == 0) return;
+    const float* const in[2] = {inLeft, inRight};
+    float* const out[2] = {outLeft, outRight};
+    bool copy[2] = {false, false};
+    bool whole = true;  // every buffer there and no copy needed
+    for (int c = 0; c < 2; ++c) {
+        copy[c] = in[c] != nullptr && needsCopy(in, out, c);
+        whole = whole && in[c] != nullptr && out[c] != nullptr && !copy[c];
+    }
+    if (!whole) {
+        processCopying(core, in, out, frames, copy);
+        return;
+    }
+    // The core takes any number of frames; hosts count them unsigned.
+    for (std::uint32_t done = 0; done < frames;) {
+        const auto n = static_cast<std::int32_t>(std::min<std::uint32_t>(frames - done, 1u << 30));
+        core.process(inLeft + done, inRight + done, outLeft + done, outRight + done, n);
+        done += static_cast<std::uint32_t>(n);
+    }
+}
+
+// The core's output does not depend on how a stream is cut into calls, so
+// processing in passes of the chunk length gives the same samples.
+void HostBuffers::processCopying(KelvornCore& core, const float* const in[2], float* const out[2],
+                                 std::uint32_t frames, const bool copy[2]) {
+    for (std::uint32_t done = 0; done < frames;) {
+        const auto n = static_cast<std::int32_t>(std::min<std::uint32_t>(frames - done, kChunk));
+        const float* source[2];
+        float* target[2];
+        for (int c = 0; c < 2; ++c) {
+            source[c] = in[c] ? in[c] + done : silence.get();
+            if (copy[c]) {
+                std::copy_n(source[c], n, aside[c].get());
+                source[c] = aside[c].get();
+            }
+            target[c] = out[c] ? out[c] + done : scratch[c].get();
+        }
+        core.process(source[0], source[1], target[0], target[1], n);
+        done += static_cast<std::uint32_t>(n);
+    }
+}
