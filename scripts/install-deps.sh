@@ -9,6 +9,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libsndfile1-dev libcli11-dev nlohmann-json3-dev
   lv2-dev lilv-utils sordi serdi lv2file
+  dpf-source          # the VST3 (travesty) and CLAP interface headers
   lsp-plugins-vst
   g++-multilib qemu-user
   binutils
