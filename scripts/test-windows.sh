@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: ISC
-# The Windows stage: cross-builds the plug-in and the tests that need nothing
-# Linux-only, runs them under wine64, and compares the DLL's output bits with
-# the Linux module's through the same test host.
+# The Windows stage: cross-builds the plug-ins and the tests that need nothing
+# Linux-only, runs them under wine64, and compares the output bits of the DLL
+# and of the CLAP plug-in with the Linux VST 2.4 module's, through test hosts
+# built from the same sources for both systems.
 #   scripts/test-windows.sh [LINUX_BUILD_DIR]   (default: build)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -34,8 +35,11 @@ mkdir -p "$WINEPREFIX"
 "$wine" wineboot -i >/dev/null 2>&1 </dev/null || true
 
 echo "== Windows: exports and imports"
-x86_64-w64-mingw32-objdump -p "$win/Kelvorn.dll" |
-  sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p;/DLL Name:/p'
+for binary in "$win/Kelvorn.dll" "$win/Kelvorn.clap"; do
+  echo "$(basename "$binary"):"
+  x86_64-w64-mingw32-objdump -p "$binary" |
+    sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p;/DLL Name:/p'
+done
 
 echo "== Windows: unit tests under wine64"
 ctest --test-dir "$win" --output-on-failure -j "$(nproc)"
@@ -53,6 +57,12 @@ for level in sse2 avx2 avx512; do
     exit 1
   fi
   echo "$level: $(wc -l < "$expected") renders identical ($(awk '{n += $3} END {print n}' "$expected") frames per channel)"
+  KELVORN_SIMD=$level "$wine" "$win/tests/render/clap_render_checksums.exe" "$win/Kelvorn.clap" | tr -d '\r' > "$actual"
+  if ! diff "$expected" "$actual"; then
+    echo "at level $level the Windows CLAP plug-in's output differs from the Linux VST 2.4 module's (< Linux, > Windows)"
+    exit 1
+  fi
+  echo "$level: the Windows CLAP plug-in renders the same"
 done
 rm -f "$expected" "$actual"
 echo "(Windows stage: $((SECONDS - start)) s)"
