@@ -2,6 +2,8 @@
 #include "HostSession.h"
 
 #include "EnvironmentVariable.h"
+#include "ParameterMapping.h"
+#include "ParameterTable.h"
 
 #include <algorithm>
 #include <array>
@@ -151,12 +153,12 @@ float normalized(ByteReader& in, bool tame) {
 constexpr float kCeiling = 16.0f;
 constexpr std::int64_t kLongestGlide = 38400;
 
-// The rule that decides which pitch stages are at work; it mirrors the
-// effect's own pitch band.
-bool pitchIsUnity(float value) { return value > 0.28333 && value < 0.38333; }
+// Which pitch stages are at work, by the effect's own mapping (the sessions'
+// budgets count them).
+bool pitchIsUnity(float value) { return kelvorn::pitchFactor(value) == 1.0f; }
 // A pitch value inside the unity band, and the two pitch parameters.
-constexpr float kUnityPitch = 1.0f / 3.0f;
-constexpr std::array<VstInt32, 2> kPitchParameters{4, 8};
+constexpr float kUnityPitch = kelvorn::kUnityPitchValue;
+constexpr std::array<VstInt32, 2> kPitchParameters{kelvorn::kW1Pitch, kelvorn::kW2Pitch};
 
 // The byte after a dispatch of effClose that makes it a close: other bytes
 // make it nothing, so that most sessions play to their end.
