@@ -46,16 +46,10 @@ KelvornCore::KelvornCore()
 }
 
 void KelvornCore::loadPrograms() {
-    for (std::int32_t p = 0; p < kNumNamedPrograms; ++p) {
-        programs[p].setName(kNamedPrograms[p].name);
+    for (std::int32_t p = 0; p < kNumPrograms; ++p) programs[p].setName(initialProgramName(p));
+    for (std::int32_t p = 0; p < kNumNamedPrograms; ++p)
         for (std::int32_t i = 0; i < kNumParams; ++i)
             programs[p].value(i).store(kNamedPrograms[p].values[i], std::memory_order_relaxed);
-    }
-    for (std::int32_t p = kNumNamedPrograms; p < kNumPrograms; ++p) {
-        char name[kProgramNameLength + 1];
-        std::snprintf(name, sizeof name, "%s %d", kExtraProgramPrefix, static_cast<int>(p - kNumNamedPrograms + 1));
-        programs[p].setName(name);
-    }
 }
 
 #ifdef KELVORN_FUZZ_RESTORE

@@ -6,7 +6,9 @@
 
 #include <cstdint>
 #include <iterator>
+#include <string>
 
+#include "KelvornConstants.h"
 #include "ParameterTable.h"
 
 namespace kelvorn {
@@ -38,5 +40,13 @@ inline constexpr std::int32_t kNumNamedPrograms = static_cast<std::int32_t>(std:
 
 // The prefix of the unnamed programs' names ("Extra 1" is program 5).
 inline constexpr char kExtraProgramPrefix[] = "Extra";
+
+// The name program `program` (0..kNumPrograms-1) starts with: a named
+// program's name, or "Extra N". Empty for other numbers.
+inline std::string initialProgramName(std::int32_t program) {
+    if (program < 0 || program >= kNumPrograms) return {};
+    if (program < kNumNamedPrograms) return kNamedPrograms[program].name;
+    return std::string(kExtraProgramPrefix) + " " + std::to_string(program - kNumNamedPrograms + 1);
+}
 
 }  // namespace kelvorn

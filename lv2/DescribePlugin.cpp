@@ -359,9 +359,7 @@ std::string shellTable() {
     out << "kProgramNames=(";
     for (std::int32_t p = 0; p < kNumPrograms; ++p)
         out << (p ? " " : "")
-            << quoted(p < kNumNamedPrograms ? std::string(kNamedPrograms[p].name)
-                                            : std::string(kExtraProgramPrefix) + " " +
-                                                  std::to_string(p - kNumNamedPrograms + 1));
+            << quoted(initialProgramName(p));
     out << ")\n";
     out << "# kProgramValues[P]: the nine values of named program P, in parameter order.\n";
     out << "kProgramValues=(";
