@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "DemoSignal.h"
+#include "DemoSound.h"
 #include "DisplayUnits.h"
 #include "KelvornCore.h"
 #include "ParameterMapping.h"
@@ -135,18 +135,18 @@ KELVORN_WEB_EXPORT std::int32_t kelvorn_get_program(KelvornWeb* instance) {
     return instance != nullptr ? instance->core.getProgram() : 0;
 }
 
-KELVORN_WEB_EXPORT std::int32_t kelvorn_demo_frames(void) { return static_cast<std::int32_t>(DemoSignal::kFrames); }
+KELVORN_WEB_EXPORT std::int32_t kelvorn_demo_frames(void) { return static_cast<std::int32_t>(kelvorn::kDemoFrames); }
 
-KELVORN_WEB_EXPORT std::int32_t kelvorn_demo_rate(void) { return DemoSignal::kSampleRate; }
+KELVORN_WEB_EXPORT std::int32_t kelvorn_demo_rate(void) { return kelvorn::kDemoRate; }
 
-KELVORN_WEB_EXPORT float kelvorn_demo_sample(std::int32_t frame) { return DemoSignal::sampleAt(frame); }
+KELVORN_WEB_EXPORT float kelvorn_demo_sample(std::int32_t frame) { return kelvorn::demoSample(frame); }
 
 KELVORN_WEB_EXPORT void kelvorn_demo_fill(KelvornWeb* instance, std::int32_t first, std::int32_t frames) {
     if (instance == nullptr) return;
     frames = std::clamp(frames, std::int32_t{0}, kMaxBlock);
     for (std::int32_t i = 0; i < frames; ++i) {
         const std::int64_t frame = std::int64_t{first} + i;
-        instance->blocks[0][i] = frame >= 0 && frame < DemoSignal::kFrames ? DemoSignal::sampleAt(frame) : 0.0f;
+        instance->blocks[0][i] = frame >= 0 && frame < kelvorn::kDemoFrames ? kelvorn::demoSample(frame) : 0.0f;
     }
 }
 
