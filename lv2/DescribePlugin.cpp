@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: ISC
 // Writes the LV2 bundle's description from the effect's tables, at build
 // time, so that the description and the effect cannot drift apart:
-//   kelvorn_lv2_describe BUNDLE_DIR BINARY_NAME TABLE_SH
+//   kelvorn_lv2_describe BUNDLE_DIR BINARY_NAME
 // writes BUNDLE_DIR/manifest.ttl, Kelvorn.ttl (the plug-in and its ports)
-// and presets.ttl (programs 0 to 4), and TABLE_SH, the same facts as shell
-// variables for the host checks. Exit status 1 when a file cannot be written.
+// and presets.ttl (programs 0 to 4). Exit status 1 when a file cannot be
+// written.
 #include <cstdio>
 #include <fstream>
 #include <initializer_list>
@@ -19,12 +19,14 @@
 #include "Lv2Identity.h"
 #include "ProductIdentity.h"
 #include "Lv2Ports.h"
+#include "Lv2Text.h"
 #include "ParameterTable.h"
 #include "ProgramTable.h"
 
 namespace {
 
 using namespace kelvorn;
+using namespace kelvorn::lv2text;
 
 const char* const kPrefixes =
     "@prefix doap:  <http://usefulinc.com/ns/doap#> .\n"
@@ -38,21 +40,8 @@ const char* const kPrefixes =
 
 const char* const kGenerated = "# Generated at build time from the effect's tables by lv2/DescribePlugin.cpp.\n";
 
-// The licence, as the URI form hosts recognise (the LICENSE file's text).
-const char* const kLicenseUri = "http://opensource.org/licenses/isc";
-
 // The lowest rate the delay readouts' range allows for.
 constexpr float kLowestReadoutRate = 22050.0f;
-
-// A float as a decimal literal that reads back as the same float (nine
-// significant digits) and is always a decimal or double literal.
-std::string number(float value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.9g", static_cast<double>(value));
-    std::string s = text;
-    if (s.find_first_of(".e") == std::string::npos) s += ".0";
-    return s;
-}
 
 // A number as people write it, to `digits` significant digits.
 std::string rounded(double value, int digits = 3) {
@@ -63,15 +52,6 @@ std::string rounded(double value, int digits = 3) {
 
 // A length in samples as seconds at a rate, to two significant digits.
 std::string seconds(std::int32_t samples, int rate) { return rounded(static_cast<double>(samples) / rate, 2); }
-
-std::string quoted(const std::string& text) {
-    std::string out = "\"";
-    for (char c : text) {
-        if (c == '"' || c == '\\') out += '\\';
-        out += c;
-    }
-    return out + "\"";
-}
 
 std::string uri(const std::string& text) { return "<" + text + ">"; }
 std::string presetUri(std::int32_t program) { return uri(kLv2PresetPrefix + std::to_string(program)); }
@@ -170,16 +150,6 @@ std::string scalePoints(std::int32_t index) {
             return write({{0.0f, "Wall 1 hard left"}, {0.5f, "Centre"}, {1.0f, "Wall 1 hard right"}});
         case DisplayUnit::PitchFactor:
             return write({{0.5f, "Octave down"}, {1.0f, "Unshifted"}, {2.0f, "Octave up"}});
-        default: return "";
-    }
-}
-
-std::string unitOf(std::int32_t index) {
-    switch (displayUnit(index)) {
-        case DisplayUnit::Samples: return "units:frame";
-        case DisplayUnit::Coefficient:
-        case DisplayUnit::GainFactor:
-        case DisplayUnit::PitchFactor: return "units:coef";
         default: return "";
     }
 }
@@ -311,9 +281,6 @@ std::string plugin() {
     return out.str();
 }
 
-// Program p's value of parameter i in the control's display unit.
-float presetValue(std::int32_t p, std::int32_t i) { return displayValue(i, kNamedPrograms[p].values[i]); }
-
 std::string presets() {
     std::ostringstream out;
     out << kPrefixes << kGenerated;
@@ -328,69 +295,6 @@ std::string presets() {
     return out.str();
 }
 
-// A bash array assignment: name=("a" "b" ...).
-template <typename Item>
-std::string shellArray(const char* name, std::int32_t count, Item item) {
-    std::string out = std::string(name) + "=(";
-    for (std::int32_t i = 0; i < count; ++i) out += (i ? " " : "") + quoted(item(i));
-    return out + ")\n";
-}
-
-// The facts the host checks compare against, as bash variables.
-std::string shellTable() {
-    std::ostringstream out;
-    out << "# Generated at build time from the effect's tables by lv2/DescribePlugin.cpp (sourced by bash).\n";
-    out << "kName=" << quoted(kEffectName) << "\n";
-    out << "kVendor=" << quoted(kVendorName) << "\n";
-    out << "kUniqueId=" << kUniqueId << "\n";
-    char hex[16];
-    std::snprintf(hex, sizeof hex, "0x%08x", static_cast<unsigned>(kUniqueId));
-    out << "kUniqueIdHex=" << hex << "\n";
-    out << "kVendorVersion=" << kVendorVersion << "\n";
-    out << "kCapacity=" << kCapacity << "\n";
-    out << "kLv2Uri=" << quoted(kLv2Uri) << "\n";
-    out << "kLv2PresetPrefix=" << quoted(kLv2PresetPrefix) << "\n";
-    out << "kLv2Version=" << quoted(std::to_string(KELVORN_VERSION_MINOR) + "." +
-                                     std::to_string(KELVORN_VERSION_PATCH)) << "\n";
-    out << "kLv2License=" << quoted(kLicenseUri) << "\n";
-    out << "kParamNames=(";
-    for (std::int32_t i = 0; i < kNumParams; ++i) out << (i ? " " : "") << kParameters[i].name;
-    out << ")\n";
-    out << "kProgramNames=(";
-    for (std::int32_t p = 0; p < kNumPrograms; ++p)
-        out << (p ? " " : "")
-            << quoted(initialProgramName(p));
-    out << ")\n";
-    out << "# kProgramValues[P]: the nine values of named program P, in parameter order.\n";
-    out << "kProgramValues=(";
-    for (std::int32_t p = 0; p < kNumNamedPrograms; ++p) {
-        out << (p ? " \"" : "\"");
-        for (std::int32_t i = 0; i < kNumParams; ++i) out << (i ? " " : "") << number(kNamedPrograms[p].values[i]);
-        out << "\"";
-    }
-    out << ")\n";
-    out << "# The LV2 control inputs in port order (one per parameter), then the readouts.\n";
-    out << shellArray("kLv2Symbols", kNumParams, [](std::int32_t i) { return kParameters[i].symbol; });
-    out << shellArray("kLv2Names", kNumParams, [](std::int32_t i) { return kParameters[i].title; });
-    out << shellArray("kLv2Units", kNumParams, [](std::int32_t i) {
-        const std::string unit = unitOf(i);
-        return unit.empty() ? std::string("none") : unit.substr(unit.find(':') + 1);
-    });
-    out << shellArray("kLv2Minimum", kNumParams, [](std::int32_t i) { return number(displayRange(i).minimum); });
-    out << shellArray("kLv2Maximum", kNumParams, [](std::int32_t i) { return number(displayRange(i).maximum); });
-    out << shellArray("kLv2Readouts", static_cast<std::int32_t>(lv2port::kNumReadouts),
-                      [](std::int32_t r) { return lv2port::kReadouts[r].symbol; });
-    out << "# The host's bypass switch, the last port.\n";
-    out << "kLv2Enabled=" << quoted(lv2port::kEnabledSymbol) << "\n";
-    out << "# kLv2PresetValues[P]: named program P's values in the LV2 controls' units.\n";
-    out << shellArray("kLv2PresetValues", kNumNamedPrograms, [](std::int32_t p) {
-        std::string line;
-        for (std::int32_t i = 0; i < kNumParams; ++i) line += (i ? " " : "") + number(presetValue(p, i));
-        return line;
-    });
-    return out.str();
-}
-
 bool writeFile(const std::string& path, const std::string& text) {
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     file << text;
@@ -402,13 +306,12 @@ bool writeFile(const std::string& path, const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 4) {
-        std::cerr << "usage: kelvorn_lv2_describe BUNDLE_DIR BINARY_NAME TABLE_SH\n";
+    if (argc != 3) {
+        std::cerr << "usage: kelvorn_lv2_describe BUNDLE_DIR BINARY_NAME\n";
         return 2;
     }
     const std::string bundle = argv[1];
     const bool ok = writeFile(bundle + "/manifest.ttl", manifest(argv[2])) &&
-                    writeFile(bundle + "/Kelvorn.ttl", plugin()) && writeFile(bundle + "/presets.ttl", presets()) &&
-                    writeFile(argv[3], shellTable());
+                    writeFile(bundle + "/Kelvorn.ttl", plugin()) && writeFile(bundle + "/presets.ttl", presets());
     return ok ? 0 : 1;
 }
