@@ -12,6 +12,7 @@
 #include <dlfcn.h>
 #endif
 
+#include "RenderCases.h"
 #include "VstInterface.h"
 
 #include <algorithm>
@@ -39,81 +40,7 @@ VstPluginMainProc loadEntry(const char* path) {
 #endif
 }
 
-// A reproducible noise source (32-bit LCG), uniform in [-amplitude, amplitude).
-class Noise {
-public:
-    explicit Noise(std::uint32_t seed) : state(seed) {}
-    float next(float amplitude) {
-        state = state * 1664525u + 1013904223u;
-        return amplitude * (static_cast<float>(state >> 8) / 8388608.0f - 1.0f);
-    }
-
-private:
-    std::uint32_t state;
-};
-
-enum class Signal { Impulses, Noise };
-
-// Left and right of one case's input.
-void makeInput(Signal signal, std::int32_t rate, std::size_t frames, std::vector<float>& left,
-               std::vector<float>& right) {
-    left.assign(frames, 0.0f);
-    right.assign(frames, 0.0f);
-    if (signal == Signal::Impulses) {
-        // a click every 0.37 s, alternating sides and heights
-        const auto spacing = static_cast<std::size_t>(rate) * 37 / 100;
-        for (std::size_t i = 0, n = 0; i < frames; i += spacing, ++n) {
-            (n % 2 ? right : left)[i] = n % 3 == 0 ? 1.0f : 0.5f;
-        }
-    } else {
-        Noise noise(0x4b454c56u + static_cast<std::uint32_t>(rate));
-        for (std::size_t i = 0; i < frames; ++i) {
-            left[i] = noise.next(0.5f);
-            right[i] = noise.next(0.25f);
-        }
-    }
-}
-
-std::uint64_t fnv1a(std::uint64_t h, const float* values, std::size_t count) {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(values);
-    for (std::size_t i = 0; i < count * sizeof(float); ++i) {
-        h ^= bytes[i];
-        h *= 1099511628211ull;
-    }
-    return h;
-}
-
-struct Case {
-    std::string name;
-    VstInt32 program;
-    std::vector<std::pair<VstInt32, float>> parameters;  // set after the program
-    Signal signal;
-    double seconds;
-};
-
-// Parameter numbers as the host sees them.
-enum : VstInt32 { pInMix, pAngle, pW1Delay, pW1Gain, pW1Pitch, pW2Enable, pW2Delay, pW2Gain, pW2Pitch };
-
-// Both walls shifted, up and down, with delays and gains away from any program.
-const std::vector<std::pair<VstInt32, float>> kBothWallsShifting = {
-    {pInMix, 0.8f},  {pAngle, 0.3f},    {pW1Delay, 0.21f}, {pW1Gain, 0.55f}, {pW1Pitch, 0.62f},
-    {pW2Enable, 1.0f}, {pW2Delay, 0.13f}, {pW2Gain, 0.45f}, {pW2Pitch, 0.2f}};
-
-std::vector<Case> cases(std::int32_t rate) {
-    std::vector<Case> all;
-    const char* programNames[] = {"default", "3d-reverb", "walking-up", "echo", "talking-to-myself"};
-    for (VstInt32 program = 0; program < 5; ++program) {
-        all.push_back({std::string(programNames[program]) + "/impulses", program, {}, Signal::Impulses, 4.0});
-        all.push_back({std::string(programNames[program]) + "/noise", program, {}, Signal::Noise, 4.0});
-    }
-    all.push_back({"both-walls-shifting/impulses", 0, kBothWallsShifting, Signal::Impulses, 6.0});
-    // one long session per rate, on the program that shifts most
-    all.push_back({"both-walls-shifting/noise", 0, kBothWallsShifting, Signal::Noise, rate == 48000 ? 60.0 : 20.0});
-    return all;
-}
-
-// Block lengths a host might use, taken in turn.
-constexpr VstInt32 kBlocks[] = {512, 64, 1024, 333, 4096, 1};
+using namespace render_cases;
 
 bool render(VstPluginMainProc entry, std::int32_t rate, const Case& c) {
     AEffect* effect = entry(hostCallback);
@@ -132,10 +59,8 @@ bool render(VstPluginMainProc entry, std::int32_t rate, const Case& c) {
     std::vector<float> inLeft, inRight;
     makeInput(c.signal, rate, frames, inLeft, inRight);
     std::vector<float> outLeft(frames), outRight(frames);
-    std::size_t block = 0;
-    for (std::size_t start = 0; start < frames; ++block) {
-        const auto length = std::min<std::size_t>(static_cast<std::size_t>(kBlocks[block % std::size(kBlocks)]),
-                                                  frames - start);
+    for (std::size_t start = 0, block = 0; start < frames; ++block) {
+        const std::size_t length = blockLength(block, frames - start);
         float* inputs[2] = {inLeft.data() + start, inRight.data() + start};
         float* outputs[2] = {outLeft.data() + start, outRight.data() + start};
         effect->processReplacing(effect, inputs, outputs, static_cast<VstInt32>(length));
@@ -143,12 +68,7 @@ bool render(VstPluginMainProc entry, std::int32_t rate, const Case& c) {
     }
     dispatch(effMainsChanged, 0, 0, 0.0f);
     dispatch(effClose, 0, 0, 0.0f);
-
-    std::uint64_t h = 14695981039346656037ull;
-    h = fnv1a(h, outLeft.data(), frames);
-    h = fnv1a(h, outRight.data(), frames);
-    std::printf("%d %s %zu %016" PRIx64 "\n", static_cast<int>(rate), c.name.c_str(), frames, h);
-    std::fflush(stdout);
+    printChecksum(rate, c, outLeft, outRight);
     return true;
 }
 
@@ -164,7 +84,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "render_checksums: cannot load the entry point of %s\n", argv[1]);
         return 1;
     }
-    for (std::int32_t rate : {44100, 48000, 96000}) {
+    for (std::int32_t rate : kRates) {
         for (const Case& c : cases(rate)) {
             if (!render(entry, rate, c)) {
                 std::fprintf(stderr, "render_checksums: %s gave no plug-in record\n", argv[1]);
