@@ -45,6 +45,8 @@ class MemoryStream {
 public:
     MemoryStream();
     explicit MemoryStream(std::vector<unsigned char> content);
+    MemoryStream(const MemoryStream&) = delete;  // the plug-in holds its address
+    MemoryStream& operator=(const MemoryStream&) = delete;
     v3_bstream** stream() { return reinterpret_cast<v3_bstream**>(&face); }
 
     std::vector<unsigned char> bytes;
@@ -63,6 +65,8 @@ class ParameterChanges {
 public:
     ParameterChanges();
     ~ParameterChanges();
+    ParameterChanges(const ParameterChanges&) = delete;  // the plug-in holds its address
+    ParameterChanges& operator=(const ParameterChanges&) = delete;
     void add(v3_param_id id, std::int32_t offset, double value);
     bool empty() const { return queues.empty(); }
     void clear() { queues.clear(); }
@@ -86,6 +90,8 @@ private:
 class RecordingHandler {
 public:
     RecordingHandler();
+    RecordingHandler(const RecordingHandler&) = delete;  // the plug-in holds its address
+    RecordingHandler& operator=(const RecordingHandler&) = delete;
     v3_component_handler** handler() { return reinterpret_cast<v3_component_handler**>(&face); }
 
     std::vector<std::int32_t> restarts;  // restart_component flags
