@@ -9,6 +9,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libsndfile1-dev libcli11-dev nlohmann-json3-dev
   lv2-dev lilv-utils sordi serdi lv2file
+  dpf-source          # the travesty headers the VST3 plug-in is built on
   lsp-plugins-vst
   g++-multilib qemu-user
   binutils
