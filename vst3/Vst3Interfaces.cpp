@@ -39,7 +39,8 @@ std::int32_t V3_API busCount(void* self, std::int32_t type, std::int32_t directi
     return ownerOf(self).busCount(type, direction);
 }
 v3_result V3_API busInfo(void* self, std::int32_t type, std::int32_t direction, std::int32_t index, v3_bus_info* info) {
-    return info ? ownerOf(self).busInfo(type, direction, index, *info) : V3_INVALID_ARG;
+    if (!info) return V3_INVALID_ARG;
+    return ownerOf(self).busInfo(type, direction, index, *info);
 }
 v3_result V3_API routingInfo(void*, v3_routing_info*, v3_routing_info*) { return V3_NOT_IMPLEMENTED; }
 v3_result V3_API activateBus(void* self, std::int32_t type, std::int32_t direction, std::int32_t index, v3_bool) {
