@@ -2,6 +2,7 @@
 // Vst3Plugin's edit controller and unit information: the values the host
 // shows, their infos and texts, the units and the program list.
 #include <algorithm>
+#include <iterator>
 
 #include "ProgramTable.h"
 #include "Utf16Text.h"
