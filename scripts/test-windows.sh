@@ -14,6 +14,7 @@ start=$SECONDS
 
 bash scripts/build-windows.sh "$win"
 [ -x "$linux/tests/render/render_checksums" ] || bash scripts/build.sh "$linux"
+vst3="$win/Kelvorn.vst3/Contents/x86_64-win/Kelvorn.vst3"
 
 # A prefix of our own; the 64-bit loader itself, so that a wine32 installed
 # by someone else cannot take over (it cannot start here).
@@ -35,8 +36,8 @@ mkdir -p "$WINEPREFIX"
 "$wine" wineboot -i >/dev/null 2>&1 </dev/null || true
 
 echo "== Windows: exports and imports"
-for binary in "$win/Kelvorn.dll" "$win/Kelvorn.clap"; do
-  echo "$(basename "$binary"):"
+for binary in "$win/Kelvorn.dll" "$vst3" "$win/Kelvorn.clap"; do
+  echo "$binary:"
   x86_64-w64-mingw32-objdump -p "$binary" |
     sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p;/DLL Name:/p'
 done
@@ -44,7 +45,7 @@ done
 echo "== Windows: unit tests under wine64"
 ctest --test-dir "$win" --output-on-failure -j "$(nproc)"
 
-echo "== Windows: the DLL against the Linux module, bit for bit, at every kernel level"
+echo "== Windows: the DLL and the VST3 module against the Linux module, bit for bit, at every kernel level"
 expected=$(mktemp)
 actual=$(mktemp)
 # KELVORN_SIMD can only lower the level: on a processor without AVX-512 the
@@ -54,6 +55,11 @@ for level in sse2 avx2 avx512; do
   KELVORN_SIMD=$level "$wine" "$win/tests/render/render_checksums.exe" "$win/Kelvorn.dll" | tr -d '\r' > "$actual"
   if ! diff "$expected" "$actual"; then
     echo "at level $level the Windows DLL's output differs from the Linux module's (< Linux, > Windows)"
+    exit 1
+  fi
+  KELVORN_SIMD=$level "$wine" "$win/tests/vst3/vst3_render_checksums.exe" "$vst3" | tr -d '\r' > "$actual"
+  if ! diff "$expected" "$actual"; then
+    echo "at level $level the Windows VST3 module's output differs from the Linux module's (< Linux, > Windows)"
     exit 1
   fi
   echo "$level: $(wc -l < "$expected") renders identical ($(awk '{n += $3} END {print n}' "$expected") frames per channel)"

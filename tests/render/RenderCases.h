@@ -1,22 +1,20 @@
 // SPDX-License-Identifier: ISC
-// The fixed renders every format's checksum tool plays: the signals, the
-// cases (a program, then parameter values), the block lengths a host might
-// use in turn, and the checksum of the output bits. Each tool prints
-// "RATE CASE FRAMES CHECKSUM" per case, so the VST 2.4 module, the VST3 and
-// CLAP plug-ins and the Windows builds of each can be compared line by line.
-// Single thread.
+// The fixed renders that every module's output is compared by: the cases
+// (program, parameters, signal, length), the inputs, the block lengths a
+// host might use and the checksum of the output bits. The VST 2.4 and the
+// VST3 render programs print the same lines from these, so a script can
+// compare any two modules line by line. Plain functions; any thread.
 #pragma once
 
 #include <cinttypes>
 #include <cstdint>
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace render_cases {
-
-inline constexpr std::int32_t kRates[] = {44100, 48000, 96000};
 
 // A reproducible noise source (32-bit LCG), uniform in [-amplitude, amplitude).
 class Noise {
@@ -35,7 +33,7 @@ enum class Signal { Impulses, Noise };
 
 // Left and right of one case's input.
 inline void makeInput(Signal signal, std::int32_t rate, std::size_t frames, std::vector<float>& left,
-               std::vector<float>& right) {
+                      std::vector<float>& right) {
     left.assign(frames, 0.0f);
     right.assign(frames, 0.0f);
     if (signal == Signal::Impulses) {
@@ -91,10 +89,18 @@ inline std::vector<Case> cases(std::int32_t rate) {
     return all;
 }
 
+inline constexpr std::int32_t kRates[] = {44100, 48000, 96000};
+
 // Block lengths a host might use, taken in turn.
 inline constexpr std::int32_t kBlocks[] = {512, 64, 1024, 333, 4096, 1};
 
-// The case's line: both channels' bits through one checksum.
+// The length of block number `block` of a stream with `left` frames to go.
+inline std::size_t blockLength(std::size_t block, std::size_t left) {
+    const auto length = static_cast<std::size_t>(kBlocks[block % std::size(kBlocks)]);
+    return length < left ? length : left;
+}
+
+// One line: "RATE CASE FRAMES CHECKSUM".
 inline void printChecksum(std::int32_t rate, const Case& c, const std::vector<float>& left,
                           const std::vector<float>& right) {
     std::uint64_t h = 14695981039346656037ull;

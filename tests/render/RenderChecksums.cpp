@@ -22,8 +22,6 @@
 #include <string>
 #include <vector>
 
-using namespace render_cases;
-
 namespace {
 
 VstIntPtr hostCallback(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float) {
@@ -42,6 +40,8 @@ VstPluginMainProc loadEntry(const char* path) {
 #endif
 }
 
+using namespace render_cases;
+
 bool render(VstPluginMainProc entry, std::int32_t rate, const Case& c) {
     AEffect* effect = entry(hostCallback);
     if (!effect) return false;
@@ -59,10 +59,8 @@ bool render(VstPluginMainProc entry, std::int32_t rate, const Case& c) {
     std::vector<float> inLeft, inRight;
     makeInput(c.signal, rate, frames, inLeft, inRight);
     std::vector<float> outLeft(frames), outRight(frames);
-    std::size_t block = 0;
-    for (std::size_t start = 0; start < frames; ++block) {
-        const auto length = std::min<std::size_t>(static_cast<std::size_t>(kBlocks[block % std::size(kBlocks)]),
-                                                  frames - start);
+    for (std::size_t start = 0, block = 0; start < frames; ++block) {
+        const std::size_t length = blockLength(block, frames - start);
         float* inputs[2] = {inLeft.data() + start, inRight.data() + start};
         float* outputs[2] = {outLeft.data() + start, outRight.data() + start};
         effect->processReplacing(effect, inputs, outputs, static_cast<VstInt32>(length));
@@ -70,7 +68,6 @@ bool render(VstPluginMainProc entry, std::int32_t rate, const Case& c) {
     }
     dispatch(effMainsChanged, 0, 0, 0.0f);
     dispatch(effClose, 0, 0, 0.0f);
-
     printChecksum(rate, c, outLeft, outRight);
     return true;
 }

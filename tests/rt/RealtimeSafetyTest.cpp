@@ -9,6 +9,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <deque>
 #include <limits>
 #include <mutex>
 #include <vector>
@@ -20,6 +21,11 @@
 #ifdef KELVORN_LV2_BINARY
 #include <dlfcn.h>
 #include <lv2/core/lv2.h>
+#endif
+
+#ifdef KELVORN_VST3_TESTS
+#include "Vst3Host.h"
+#include "Vst3Identity.h"
 #endif
 
 #if defined(__x86_64__) && defined(__linux__)
@@ -173,6 +179,68 @@ TEST_F(Lv2RealtimeSafety, RunAllocatesAndLocksNothing) {
 
 #endif
 
+#ifdef KELVORN_VST3_TESTS
+
+// The VST3 module's process: parameter changes (every parameter inside and
+// outside 0..1, programs, the bypass), every kind of buffer sharing and
+// missing buffers (the paths through the adapter's own memory), blocks from
+// 0 frames up to the longest piece. The host's change lists are made first.
+class Vst3RealtimeSafety : public ::testing::Test {
+protected:
+    Vst3RealtimeSafety() {
+        const float values[] = {0.0f, 0.5f, 0.9f, 1.0f, -1.0f, 2.0f, 1e30f,
+                                std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()};
+        for (float v : values) {
+            auto& changes = everyValue.emplace_back();
+            for (v3_param_id id = 0; id < 9; ++id) changes.add(id, 0, v);
+        }
+        const double programs[] = {0.25, 0.5, 1.0};
+        for (double p : programs) {
+            auto& changes = everyValue.emplace_back();
+            changes.add(kelvorn::vst3::kProgramId, 0, p);
+            changes.add(kelvorn::vst3::kBypassId, 0, p == 0.5 ? 1.0 : 0.0);
+            changes.add(kelvorn::kW1Pitch, 0, 0.8);
+            changes.add(kelvorn::kW1Pitch, 17, 0.1);
+        }
+        started = instance.start(48000.0, kLongestBlock);
+    }
+    ~Vst3RealtimeSafety() override {
+        if (started) instance.stop();
+    }
+
+    void exercise() {
+        float* l = b.inL.data();
+        float* r = b.inR.data();
+        for (auto& changes : everyValue) instance.process(l, r, b.outL.data(), b.outR.data(), 256, &changes);
+        for (std::int32_t frames : {0, 1, 511, 4096, 10000}) {
+            instance.process(l, r, b.outL.data(), b.outR.data(), frames);
+            instance.process(l, r, l, r, frames);                           // in place
+            instance.process(l, r, r, l, frames);                           // crossed: a copy aside
+            instance.process(l, nullptr, b.outL.data(), nullptr, frames);  // silence in, output discarded
+        }
+        instance.process(l, r, b.outL.data(), b.outR.data(), kLongestBlock);
+    }
+
+    Vst3Module module{vst3ModulePath()};
+    Vst3Instance instance{module.factory()};
+    std::deque<ParameterChanges> everyValue;  // (each keeps its address)
+    bool started = false;
+    Buffers b;
+};
+
+TEST_F(Vst3RealtimeSafety, ProcessAllocatesAndLocksNothing) {
+    ASSERT_TRUE(started);
+    exercise();
+    armRealtimeCheck();
+    exercise();
+    const RealtimeCounts counts = disarmRealtimeCheck();
+    EXPECT_EQ(counts.allocations, 0);
+    EXPECT_EQ(counts.releases, 0);
+    EXPECT_EQ(counts.locks, 0);
+}
+
+#endif
+
 TEST(RealtimeCheck, CountsAllocationsAndLocksOnlyWhileArmed) {
     std::mutex outside;
     outside.lock();
@@ -255,6 +323,16 @@ TEST_F(RealtimeSafety, ProcessingAndParameterChangesMakeNoSystemCall) {
     if (first == -2) GTEST_SKIP() << "this kernel refuses seccomp filters";
     EXPECT_EQ(first, -1) << "first system call: " << first;
 }
+
+#ifdef KELVORN_VST3_TESTS
+TEST_F(Vst3RealtimeSafety, ProcessMakesNoSystemCall) {
+    ASSERT_TRUE(started);
+    exercise();
+    const long first = firstSystemCallIn([this] { exercise(); });
+    if (first == -2) GTEST_SKIP() << "this kernel refuses seccomp filters";
+    EXPECT_EQ(first, -1) << "first system call: " << first;
+}
+#endif
 
 #ifdef KELVORN_LV2_BINARY
 TEST_F(Lv2RealtimeSafety, RunMakesNoSystemCall) {
