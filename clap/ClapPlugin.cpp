@@ -61,7 +61,7 @@ void ClapPlugin::applyValue(const clap_event_param_value_t& event, const clap_ou
     } else if (id == kClapBypassId) {
         core.setEnabled(event.value < 0.5);
     } else if (id == kClapProgramId && event.value >= 0.0 && event.value <= kNumNamedPrograms - 1) {
-        core.setProgram(static_cast<std::int32_t>(event.value + 0.5));
+        core.loadNamedProgram(static_cast<std::int32_t>(event.value + 0.5));
         reportValues(out);
     }
 }

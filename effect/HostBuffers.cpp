@@ -7,12 +7,22 @@
 
 namespace {
 
+// Whether `frames` samples at a and at b share any memory.
+bool overlap(const float* a, const float* b, std::uint32_t frames) {
+    const auto x = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(a));
+    const auto y = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(b));
+    const std::uint64_t bytes = static_cast<std::uint64_t>(frames) * sizeof(float);
+    return x < y + bytes && y < x + bytes;
+}
+
 // The core supports an output on its own channel's input and the right
-// output on the left input; any other output on an input needs a copy.
-bool needsCopy(const float* const in[2], float* const out[2], int channel) {
+// output on the left input, each exactly on it; any other output that
+// shares memory with an input needs the input copied first.
+bool needsCopy(const float* const in[2], float* const out[2], int channel, std::uint32_t frames) {
     for (int o = 0; o < 2; ++o) {
-        const bool supported = o == channel || (channel == 0 && o == 1);
-        if (in[channel] == out[o] && !supported) return true;
+        if (out[o] == nullptr || !overlap(in[channel], out[o], frames)) continue;
+        const bool supported = in[channel] == out[o] && (o == channel || (channel == 0 && o == 1));
+        if (!supported) return true;
     }
     return false;
 }
@@ -34,7 +44,7 @@ void HostBuffers::process(KelvornCore& core, const float* inLeft, const float* i
     bool copy[2] = {false, false};
     bool whole = true;  // every buffer there and no copy needed
     for (int c = 0; c < 2; ++c) {
-        copy[c] = in[c] != nullptr && needsCopy(in, out, c);
+        copy[c] = in[c] != nullptr && needsCopy(in, out, c, frames);
         whole = whole && in[c] != nullptr && out[c] != nullptr && !copy[c];
     }
     if (!whole) {

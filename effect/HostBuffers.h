@@ -8,8 +8,10 @@
 // input before it writes the right output; any other sharing would overwrite
 // input not yet read, so such an input is copied aside first. A missing
 // input counts as silence; a missing output is processed into scratch memory
-// and dropped, so the effect's time runs on as the host's does. (Buffers
-// that overlap at an offset are not supported: hosts share whole buffers.)
+// and dropped, so the effect's time runs on as the host's does. Hosts share
+// whole buffers; an output that overlaps an input at an offset is never a
+// fault either, but its samples are right only where the output lies
+// before the input.
 //
 // Threads: construction on the host's main thread (it allocates; may throw
 // std::bad_alloc); process on the audio thread (no allocation, lock or

@@ -92,6 +92,12 @@ void KelvornCore::setProgram(std::int32_t program) {
     for (std::int32_t i = 0; i < kNumParams; ++i) setParameter(i, source.value(i).load(std::memory_order_relaxed));
 }
 
+void KelvornCore::loadNamedProgram(std::int32_t program) {
+    if (program < 0 || program >= kNumNamedPrograms) return;
+    setProgram(program);
+    for (std::int32_t i = 0; i < kNumParams; ++i) setParameter(i, kNamedPrograms[program].values[i]);
+}
+
 void KelvornCore::setProgramName(std::string_view name) {
     programs[currentProgram.load(std::memory_order_relaxed)].setName(name);
 }

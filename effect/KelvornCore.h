@@ -57,6 +57,11 @@ public:
     // are ignored.
     void setProgram(std::int32_t program);
     std::int32_t getProgram() const { return currentProgram.load(std::memory_order_relaxed); }
+    // Makes named program `program` (0..4) current with the values the
+    // program table gives it, whatever was changed in it while it was
+    // current before: a preset list's choice, in the formats that show the
+    // named programs as a list. Other numbers are ignored.
+    void loadNamedProgram(std::int32_t program);
     static bool isProgramNumber(std::int32_t program) { return program >= 0 && program < kelvorn::kNumPrograms; }
     // Renames the current program: its first kProgramNameLength characters.
     void setProgramName(std::string_view name);

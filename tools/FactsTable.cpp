@@ -17,6 +17,7 @@
 #include "Lv2Identity.h"
 #include "Lv2Ports.h"
 #include "Lv2Text.h"
+#include "Vst3Identity.h"
 #include "ParameterTable.h"
 #include "ProductIdentity.h"
 #include "ProgramTable.h"
@@ -84,6 +85,17 @@ std::string shellTable() {
     out << "kClapId=" << quoted(kClapId) << "\n";
     out << "kClapBypassId=" << kClapBypassId << "\n";
     out << "kClapProgramId=" << kClapProgramId << "\n";
+    out << "# The VST3 class ID as hosts write it (32 hexadecimal digits), and its\n"
+        << "# bypass and program controls' IDs.\n";
+    std::string classId;
+    for (std::uint8_t byte : vst3::kClassId) {
+        char two[3];
+        std::snprintf(two, sizeof two, "%02X", static_cast<unsigned>(byte));
+        classId += two;
+    }
+    out << "kVst3ClassId=" << classId << "\n";
+    out << "kVst3BypassId=" << vst3::kBypassId << "\n";
+    out << "kVst3ProgramId=" << vst3::kProgramId << "\n";
     out << "# kLv2PresetValues[P]: named program P's values in the LV2 controls' units.\n";
     out << shellArray("kLv2PresetValues", kNumNamedPrograms, [](std::int32_t p) {
         std::string line;

@@ -111,7 +111,7 @@ v3_result Vst3Plugin::process(v3_process_data* data) {
     const auto* inRight = channelOf<const float*>(data->inputs, data->num_input_buses, 1);
     auto* outLeft = channelOf<float*>(data->outputs, data->num_output_buses, 0);
     auto* outRight = channelOf<float*>(data->outputs, data->num_output_buses, 1);
-    runner.run(core, inLeft, inRight, outLeft, outRight, data->nframes);
+    buffers.process(core, inLeft, inRight, outLeft, outRight, static_cast<std::uint32_t>(std::max(data->nframes, 0)));
     if (data->outputs && data->num_output_buses > 0) data->outputs[0].channel_silence_bitset = 0;
     return V3_OK;
 }
@@ -142,15 +142,8 @@ void Vst3Plugin::applyChange(v3_param_id id, double value) {
     if (id == kBypassId) {
         core.setEnabled(!(value >= 0.5));
     } else if (id == kProgramId) {
-        loadProgram(programOf(value));
+        core.loadNamedProgram(programOf(value));
     } else if (isParameterIndex(static_cast<std::int32_t>(id))) {
         core.setParameter(static_cast<std::int32_t>(id), static_cast<float>(value));
     }
-}
-
-// The named program as the table writes it, which is what the controller
-// shows for it: values changed while it was current last time are not kept.
-void Vst3Plugin::loadProgram(std::int32_t program) {
-    core.setProgram(program);
-    for (std::int32_t i = 0; i < kNumParams; ++i) core.setParameter(i, kNamedPrograms[program].values[i]);
 }

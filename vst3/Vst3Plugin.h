@@ -24,7 +24,7 @@
 #include <cstdint>
 
 #include "KelvornCore.h"
-#include "StereoBlockRunner.h"
+#include "HostBuffers.h"
 #include "Vst3Identity.h"
 #include "travesty/audio_processor.h"
 #include "travesty/component.h"
@@ -86,12 +86,12 @@ private:
     // Audio thread: the host's parameter changes, the program first.
     void applyChanges(v3_param_changes** changes);
     void applyChange(v3_param_id id, double value);
-    void loadProgram(std::int32_t program);
+
     // Main thread: the controller's values from saved settings.
     void showSettings(const kelvorn::SavedSettings& settings);
 
     KelvornCore core;
-    StereoBlockRunner runner;
+    HostBuffers buffers;
     std::atomic<std::uint32_t> references{1};
     std::atomic<float> sampleRate{kelvorn::kDefaultSampleRate};  // for the value texts
 
