@@ -3,7 +3,7 @@
 # The host-compatibility stage: hosttests/run.sh MODULE KELVORN_CLI [WORKDIR]
 # Runs every host check and fails when any field of any host is wrong.
 # MODULE is the VST module in a build folder; the LV2 bundle (Kelvorn.lv2),
-# the CLAP plug-in (Kelvorn.clap) and the table of the effect's facts
+# the CLAP plug-in (Kelvorn.clap), the VST3 bundle (Kelvorn.vst3) and the table of the effect's facts
 # (kelvorn-table.sh) are taken from the same folder.
 set -uo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -18,7 +18,8 @@ failed=()
 for step in "scan-ardour.sh $module $work/ardour" "scan-qtractor.sh $module $work/qtractor" \
             "scan-muse.sh $module $work/muse" "render-ardour.sh $module $cli $work/render" \
             "check-lv2.sh $bundle $module $cli $work/lv2" "render-ardour-lv2.sh $bundle $module $cli $work/render-lv2" \
-            "scan-qtractor-clap.sh $build/Kelvorn.clap $work/qtractor-clap"; do
+            "scan-qtractor-clap.sh $build/Kelvorn.clap $work/qtractor-clap" \
+            "render-ardour-vst3.sh $build/Kelvorn.vst3 $module $cli $work/render-vst3"; do
   read -r script args <<<"$step"
   # shellcheck disable=SC2086
   bash "$here/$script" $args || failed+=("${script%.sh}")

@@ -58,9 +58,11 @@ double Vst3Plugin::parameterNormalized(v3_param_id id) const {
     return slot < 0 ? 0.0 : shown[slot];
 }
 
-// A program chosen here shows the program's values at once and tells the
-// host that they changed; the processor loads the same program when the
-// host hands it the change.
+// A program chosen here shows the program's values at once; the processor
+// loads the same program when the host hands it the change. The host asked
+// for the change and reads the values back itself: telling it of them from
+// inside its own call (restartComponent) deadlocks hosts that hold a lock
+// around it (Ardour 7 does).
 v3_result Vst3Plugin::setParameterNormalized(v3_param_id id, double value) {
     const std::int32_t slot = slotOf(id);
     if (slot < 0) return V3_INVALID_ARG;
@@ -68,7 +70,6 @@ v3_result Vst3Plugin::setParameterNormalized(v3_param_id id, double value) {
     if (id != kProgramId) return V3_OK;
     const NamedProgram& program = kNamedPrograms[programOf(value)];
     std::copy(std::begin(program.values), std::end(program.values), shown);
-    if (handler) v3_cpp_obj(handler)->restart_component(handler, V3_RESTART_PARAM_VALUES_CHANGED);
     return V3_OK;
 }
 

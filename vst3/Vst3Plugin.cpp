@@ -104,7 +104,7 @@ Pointer channelOf(const v3_audio_bus_buffers* buses, std::int32_t count, std::in
 
 v3_result Vst3Plugin::process(v3_process_data* data) {
     if (!data) return V3_INVALID_ARG;
-    applyChanges(data->input_params);
+    if (applyChanges(data->input_params)) reportValues(data->output_params);
     if (data->nframes <= 0) return V3_OK;
     if (data->symbolic_sample_size != V3_SAMPLE_32) return V3_INVALID_ARG;
     const auto* inLeft = channelOf<const float*>(data->inputs, data->num_input_buses, 0);
@@ -120,8 +120,9 @@ v3_result Vst3Plugin::process(v3_process_data* data) {
 // smooths every move itself (MotionTimes.h), so points inside a block are not
 // needed to move smoothly. The program change comes first, so that changes
 // of other parameters in the same block apply to the new program.
-void Vst3Plugin::applyChanges(v3_param_changes** changes) {
-    if (!changes || !*changes) return;
+bool Vst3Plugin::applyChanges(v3_param_changes** changes) {
+    if (!changes || !*changes) return false;
+    bool programLoaded = false;
     const std::int32_t count = v3_cpp_obj(changes)->get_param_count(changes);
     for (int pass = 0; pass < 2; ++pass) {
         for (std::int32_t q = 0; q < count; ++q) {
@@ -132,9 +133,28 @@ void Vst3Plugin::applyChanges(v3_param_changes** changes) {
             const std::int32_t points = v3_cpp_obj(queue)->get_point_count(queue);
             std::int32_t offset = 0;
             double value = 0.0;
-            if (points > 0 && v3_cpp_obj(queue)->get_point(queue, points - 1, &offset, &value) == V3_OK)
+            if (points > 0 && v3_cpp_obj(queue)->get_point(queue, points - 1, &offset, &value) == V3_OK) {
                 applyChange(id, value);
+                programLoaded = programLoaded || id == kProgramId;
+            }
         }
+    }
+    return programLoaded;
+}
+
+// A program the host chose reaches the processor as a change of the program
+// selector; the values it brings are told back the way a processor tells
+// its host of changes, as output parameter changes (no call into the host
+// from here, which would wait on the host's own locks).
+void Vst3Plugin::reportValues(v3_param_changes** changes) const {
+    if (!changes || !*changes) return;
+    for (std::int32_t i = 0; i < kNumParams; ++i) {
+        v3_param_id id = static_cast<v3_param_id>(i);
+        std::int32_t index = 0;
+        v3_param_value_queue** queue = v3_cpp_obj(changes)->add_param_data(changes, &id, &index);
+        if (!queue || !*queue) continue;
+        std::int32_t point = 0;
+        v3_cpp_obj(queue)->add_point(queue, 0, core.getParameter(i), &point);
     }
 }
 

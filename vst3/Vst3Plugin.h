@@ -84,8 +84,12 @@ private:
     friend Vst3Plugin& ownerOf(void* face);
 
     // Audio thread: the host's parameter changes, the program first.
-    void applyChanges(v3_param_changes** changes);
+    // Returns whether a program was loaded.
+    bool applyChanges(v3_param_changes** changes);
     void applyChange(v3_param_id id, double value);
+    // Audio thread: the nine values, as changes at the block's start, for
+    // the host to show (after a program change).
+    void reportValues(v3_param_changes** changes) const;
 
     // Main thread: the controller's values from saved settings.
     void showSettings(const kelvorn::SavedSettings& settings);

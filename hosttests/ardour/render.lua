@@ -5,7 +5,8 @@
 -- replaced by a silent pass-through and the export would still succeed.
 -- Usage: ardour7-lua render.lua SESSION_DIR SESSION_NAME TYPE ID PROGRAM_URI
 --        EXPORT_DIR EXPORT_PRESET_UUID [INDEX=VALUE ...]
--- TYPE is LXVST (ID the unique ID in decimal) or LV2 (ID the plug-in's URI);
+-- TYPE is LXVST (ID the unique ID in decimal), LV2 (ID the plug-in's URI)
+-- or VST3 (ID the class ID in hexadecimal);
 -- PROGRAM_URI is the preset to load as Ardour lists it, or - for none;
 -- INDEX counts the plug-in's control inputs from 0.
 -- Prints "render:" lines that the calling script checks; with RENDER_SAVE=1
@@ -37,6 +38,14 @@ print("render: maker " .. plugin:maker())
 for ps in plugin:get_info():get_presets(false):iter() do
   print("render: preset " .. ps.uri .. " " .. ps.label)
 end
+-- A VST3 plug-in's program list is known to the instance only.
+local function vst3Program(n) return string.format("VST3-P:%s:%04d", id, n) end
+if kind == "VST3" then
+  for n = 0, 31 do
+    local ps = plugin:preset_by_uri(vst3Program(n))
+    if ps and ps.uri == vst3Program(n) then print("render: preset " .. ps.uri .. " " .. ps.label) end
+  end
+end
 -- The control inputs, in order: the n-th parameter's port (an LV2 plug-in's
 -- audio ports come first).
 local controls = {}
@@ -54,6 +63,10 @@ if program ~= "-" then
   for ps in plugin:get_info():get_presets(false):iter() do
     if ps.uri == program then found = ps end
   end
+  if not found then
+    local ps = plugin:preset_by_uri(program)
+    if ps and ps.uri == program then found = ps end
+  end
   assert(found, "no program " .. program)
   print("render: program " .. program .. " " .. found.label)
   plugin:load_preset(found)
@@ -62,6 +75,10 @@ for i = firstChange, #arg do
   local index, value = arg[i]:match("^(%d+)=(.+)$")
   ARDOUR.LuaAPI.set_plugin_insert_param(pi, tonumber(index), tonumber(value))
 end
+-- The engine runs: a few cycles pass, in which the processor takes the
+-- changes (a VST3 processor hears of them in its next process call, and
+-- tells the host the values a program brings the same way).
+ARDOUR.LuaAPI.usleep(300000)
 for i = 0, #controls - 1 do
   print(string.format("render: param %d %.9g", i, ARDOUR.LuaAPI.get_plugin_insert_param(pi, i)))
 end
