@@ -4,6 +4,7 @@
 #include <clap/ext/params.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "ClapIdentity.h"
 #include "ProgramTable.h"
@@ -54,10 +55,14 @@ void ClapPlugin::reportValues(const clap_output_events_t* out) const {
     }
 }
 
+// A value outside a parameter's range lands on its nearer end; one that is
+// no number changes nothing, so what the host reads back (and the state
+// keeps) always lies within the range the host was told.
 void ClapPlugin::applyValue(const clap_event_param_value_t& event, const clap_output_events_t* out) {
     const std::uint32_t id = event.param_id;
+    if (std::isnan(event.value)) return;
     if (id < static_cast<std::uint32_t>(kNumParams)) {
-        core.setParameter(static_cast<std::int32_t>(id), static_cast<float>(event.value));
+        core.setParameter(static_cast<std::int32_t>(id), static_cast<float>(std::clamp(event.value, 0.0, 1.0)));
     } else if (id == kClapBypassId) {
         core.setEnabled(event.value < 0.5);
     } else if (id == kClapProgramId && event.value >= 0.0 && event.value <= kNumNamedPrograms - 1) {

@@ -193,6 +193,46 @@ TEST_F(ClapPlugin, TextsAreTheVstModulesWithTheirUnitsAndReadBack) {
     EXPECT_EQ(std::string(tiny), "689");
 }
 
+// Whatever a host sends, a value reads back within the range the plug-in
+// declared: beyond it, the nearer end; no number at all, no change.
+TEST_F(ClapPlugin, ValuesOutsideTheRangeLandOnItsEnds) {
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    const struct {
+        clap_id id;
+        double sent, expected;
+    } cases[] = {
+        {kW1Gain, 0.25, 0.25},         {kW1Gain, 1.5, 1.0},       {kW1Gain, -0.5, 0.0},
+        {kW1Gain, 1e30, 1.0},          {kW1Gain, inf, 1.0},       {kW1Gain, -inf, 0.0},
+        {kW1Gain, nan, 0.5},           {kW2Enable, nan, 0.0},     {kClapBypassId, nan, 0.0},
+        {kClapProgramId, nan, 0.0},
+    };
+    for (const auto& c : cases)
+        for (const bool inBlock : {false, true}) {
+            ClapInstance clap(binary);
+            clap.set(kW1Gain, 0.5);
+            EventList events;
+            events.add(3, c.id, c.sent);
+            if (inBlock) {
+                Signal in(16), outL(16), outR(16);
+                clap.process(in.data(), in.data(), outL.data(), outR.data(), 16, &events);
+            } else {
+                OutputEvents sent;
+                clap.params->flush(clap.plugin, events.input(), sent.output());
+            }
+            EXPECT_EQ(clap.value(c.id), c.expected) << c.id << " sent " << c.sent << (inBlock ? " in a block" : "");
+        }
+    // and a program chosen again shows the values it was left with
+    ClapInstance clap(binary);
+    clap.set(kW1Gain, 4.0);
+    clap.set(kClapProgramId, 3.0);
+    OutputEvents sent;
+    EventList back;
+    back.add(0, kClapProgramId, 0.0);
+    clap.params->flush(clap.plugin, back.input(), sent.output());
+    for (const auto& v : sent.values) EXPECT_TRUE(v.value >= 0.0 && v.value <= 1.0) << v.param_id << " " << v.value;
+}
+
 TEST_F(ClapPlugin, AProgramLoadsItsValuesAndTellsTheHost) {
     ClapInstance clap(binary);
     EventList events;
