@@ -145,6 +145,16 @@ bool ClapPlugin::save(const clap_ostream_t& stream) const {
     return true;
 }
 
+namespace {
+
+// Whether every value lies within 0..1, the range the host was told (which
+// is all the plug-in keeps, so all it saves).
+bool withinRange(const SavedSettings& settings) {
+    return std::all_of(settings.values.begin(), settings.values.end(), [](float v) { return v >= 0.0f && v <= 1.0f; });
+}
+
+}  // namespace
+
 bool ClapPlugin::load(const clap_istream_t& stream) {
     SavedStateBytes bytes{};
     std::size_t got = 0;
@@ -154,7 +164,7 @@ bool ClapPlugin::load(const clap_istream_t& stream) {
         got += static_cast<std::size_t>(n);
     }
     const auto settings = readSettings(bytes.data(), got);
-    if (!settings) return false;
+    if (!settings || !withinRange(*settings)) return false;
     core.restore(*settings);
     const auto* params = static_cast<const clap_host_params_t*>(hostParams);
     if (params != nullptr && params->rescan != nullptr) params->rescan(host, CLAP_PARAM_RESCAN_VALUES);

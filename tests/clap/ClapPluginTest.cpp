@@ -13,6 +13,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ClapHost.h"
@@ -273,11 +274,19 @@ TEST_F(ClapPlugin, StateRestoresEveryBitAndRefusesWhatItDidNotWrite) {
     EXPECT_EQ(restored.value(kClapBypassId), 1.0);
 
     // Short, foreign or out-of-range bytes change nothing.
-    std::vector<std::vector<unsigned char>> bad(4, saved.bytes);
+    std::vector<std::vector<unsigned char>> bad(7, saved.bytes);
     bad[0].resize(20);
     bad[1][0] = 'X';
     bad[2][4] = 9;   // another version
     bad[3][8] = 99;  // no such program
+    // a value outside the range the host was told: NaN, 2, -0.5
+    const std::pair<std::int32_t, float> outOfRange[] = {
+        {0, std::numeric_limits<float>::quiet_NaN()}, {3, 2.0f}, {8, -0.5f}};
+    for (std::size_t k = 0; k < std::size(outOfRange); ++k) {
+        const std::uint32_t bits = bitsOf(outOfRange[k].second);
+        for (int b = 0; b < 4; ++b)
+            bad[4 + k][12 + 4 * outOfRange[k].first + b] = static_cast<unsigned char>(bits >> (8 * b));
+    }
     for (const auto& bytes : bad) {
         ClapInstance fresh(binary);
         MemoryStream stream;
