@@ -405,16 +405,24 @@ std::string Session::saveAndLoad() {
 }
 
 std::string Session::refusedLoad(std::vector<unsigned char> saved) {
-    const std::uint8_t how = bytes.byte();
+    const std::uint8_t how = bytes.byte() % 6;
     const std::uint8_t by = 1 + bytes.byte() % 255;
-    if (how % 5 == 0 || saved.size() != kSavedStateSize) {
+    constexpr std::size_t kValues = 12;
+    constexpr std::size_t kSwitch = kValues + 4 * kNumParams;
+    if (how == 0 || saved.size() != kSavedStateSize) {
         saved.resize(saved.empty() ? 0 : by % saved.size());  // cut short
+    } else if (how == 5) {
+        // a parameter's value outside the range the plug-in declares
+        constexpr float inf = std::numeric_limits<float>::infinity();
+        const float odd[] = {std::numeric_limits<float>::quiet_NaN(), inf, -inf, 2.0f, -1.0f};
+        const std::uint32_t bits = bitsOf(odd[by % std::size(odd)]);
+        const std::size_t at = kValues + 4 * (by % kNumParams);
+        for (std::size_t b = 0; b < 4; ++b) saved[at + b] = static_cast<unsigned char>(bits >> (8 * b));
     } else {
         // a field that must be refused: the magic, the version, the program
         // number, the bypass switch
-        constexpr std::size_t kSwitch = 12 + 4 * kNumParams;
         const std::size_t at[] = {static_cast<std::size_t>(by % 4), 4, 11, kSwitch + 3};
-        saved[at[how % 4]] ^= how % 4 == 0 ? by : 0x80;
+        saved[at[how - 1]] ^= how == 1 ? by : 0x80;
     }
     const Values before = values(instance);
     MemoryStream load(1 + by % 64);
