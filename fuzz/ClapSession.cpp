@@ -116,10 +116,12 @@ private:
     std::uint32_t framesWithinBudget(std::uint32_t frames, int stages);
     void fillInput(float* left, float* right, std::uint32_t frames);
     std::string process();
+    void processCut(const EventList& events, std::uint32_t frames, std::uint32_t split, GuardedChannel (&ios)[2]);
     std::string flush();
     std::string saveAndLoad();
     std::string refusedLoad(std::vector<unsigned char> saved);
     std::string texts();
+    std::string textsOf(clap_id id);
     std::string textToValue(clap_id id, const char* text);
     const clap_param_info_t* infoOf(clap_id id) const;
     Values values(const Instance& one) const;
@@ -327,6 +329,18 @@ std::string checkOutput(const GuardedChannel (&outs)[2], const GuardedChannel (&
     return {};
 }
 
+// The twin's block: cut in two at `split`, in place.
+void Session::processCut(const EventList& events, std::uint32_t frames, std::uint32_t split,
+                         GuardedChannel (&ios)[2]) {
+    EventList first, second;
+    cutEvents(events, split, first, second);
+    OutputEvents sent;
+    float* io[2] = {ios[0].frames(), ios[1].frames()};
+    if (split > 0) twin.process(io[0], io[1], io[0], io[1], split, first, sent);
+    if (split < frames)
+        twin.process(io[0] + split, io[1] + split, io[0] + split, io[1] + split, frames - split, second, sent);
+}
+
 std::string Session::process() {
     ensureRunning();
     std::uint32_t frames = minFrames + bytes.word() % (maxFrames - minFrames + 1);
@@ -342,19 +356,14 @@ std::string Session::process() {
     GuardedChannel ios[2] = {in[0], in[1]};
     const GuardedChannel kept[2] = {in[0], in[1]};
 
-    OutputEvents sent, twinSent;
+    OutputEvents sent;
     const clap_process_status status = instance.process(in[0].frames(), in[1].frames(), outs[0].frames(),
                                                         outs[1].frames(), frames, events, sent);
     ++counters.processCalls;
     counters.frames += frames;
     counters.events += events.events.size();
     ++blockCounts[frames];
-    EventList first, second;
-    cutEvents(events, split, first, second);
-    float* io[2] = {ios[0].frames(), ios[1].frames()};
-    if (split > 0) twin.process(io[0], io[1], io[0], io[1], split, first, twinSent);
-    if (split < frames)
-        twin.process(io[0] + split, io[1] + split, io[0] + split, io[1] + split, frames - split, second, twinSent);
+    processCut(events, frames, split, ios);
 
     if (status == CLAP_PROCESS_ERROR) return "process refused a block of " + std::to_string(frames) + " frames";
     for (int c = 0; c < 2; ++c)  // (the bits: the inputs hold NaN now and then)
@@ -436,9 +445,18 @@ std::string Session::refusedLoad(std::vector<unsigned char> saved) {
 
 // ---- Texts ----
 
+// Every parameter's texts, then those of an ID the session draws (perhaps
+// one the plug-in does not have).
 std::string Session::texts() {
     if (!instance.params) return {};
-    const clap_id id = drawId();
+    for (const auto& info : infos)
+        if (std::string broken = textsOf(info.id); !broken.empty()) return broken;
+    return textsOf(drawId());
+}
+
+// The text of an odd value in a small buffer (which it must not overrun,
+// and in which it must end), then that text or an odd one read back.
+std::string Session::textsOf(clap_id id) {
     const double value = drawValue(id);
     constexpr std::uint32_t kSizes[] = {0, 1, 2, 3, 4, 6, 8, 12, 16, 32, 64, CLAP_NAME_SIZE};
     const std::uint32_t size = kSizes[bytes.byte() % std::size(kSizes)];
