@@ -4,6 +4,7 @@
 #include <clap/ext/params.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "ClapIdentity.h"
 #include "ProgramTable.h"
@@ -54,10 +55,14 @@ void ClapPlugin::reportValues(const clap_output_events_t* out) const {
     }
 }
 
+// A value outside a parameter's range lands on its nearer end; one that is
+// no number changes nothing, so what the host reads back (and the state
+// keeps) always lies within the range the host was told.
 void ClapPlugin::applyValue(const clap_event_param_value_t& event, const clap_output_events_t* out) {
     const std::uint32_t id = event.param_id;
+    if (std::isnan(event.value)) return;
     if (id < static_cast<std::uint32_t>(kNumParams)) {
-        core.setParameter(static_cast<std::int32_t>(id), static_cast<float>(event.value));
+        core.setParameter(static_cast<std::int32_t>(id), static_cast<float>(std::clamp(event.value, 0.0, 1.0)));
     } else if (id == kClapBypassId) {
         core.setEnabled(event.value < 0.5);
     } else if (id == kClapProgramId && event.value >= 0.0 && event.value <= kNumNamedPrograms - 1) {
@@ -140,6 +145,16 @@ bool ClapPlugin::save(const clap_ostream_t& stream) const {
     return true;
 }
 
+namespace {
+
+// Whether every value lies within 0..1, the range the host was told (which
+// is all the plug-in keeps, so all it saves).
+bool withinRange(const SavedSettings& settings) {
+    return std::all_of(settings.values.begin(), settings.values.end(), [](float v) { return v >= 0.0f && v <= 1.0f; });
+}
+
+}  // namespace
+
 bool ClapPlugin::load(const clap_istream_t& stream) {
     SavedStateBytes bytes{};
     std::size_t got = 0;
@@ -149,7 +164,7 @@ bool ClapPlugin::load(const clap_istream_t& stream) {
         got += static_cast<std::size_t>(n);
     }
     const auto settings = readSettings(bytes.data(), got);
-    if (!settings) return false;
+    if (!settings || !withinRange(*settings)) return false;
     core.restore(*settings);
     const auto* params = static_cast<const clap_host_params_t*>(hostParams);
     if (params != nullptr && params->rescan != nullptr) params->rescan(host, CLAP_PARAM_RESCAN_VALUES);

@@ -46,6 +46,8 @@ public:
     std::uint32_t tail() const;
 
     bool save(const clap_ostream_t& stream) const;
+    // Refuses, changing nothing, what is no saved state (SavedState.h) and a
+    // state with a value outside the parameters' range 0..1.
     bool load(const clap_istream_t& stream);
 
 private:

@@ -8,7 +8,9 @@
 #include <limits>
 #include <vector>
 
+#include "ByteReader.h"
 #include "DisplayUnits.h"
+#include "GuardedChannel.h"
 #include "Lv2Ports.h"
 #include "OutputCeiling.h"
 #include "ParameterMapping.h"
@@ -19,36 +21,7 @@ namespace {
 
 constexpr int kMaxLv2Steps = 400;
 constexpr std::uint32_t kMaxRunFrames = 8192;
-constexpr std::size_t kGuard = 16;
-constexpr float kGuardValue = 1234.5f;
 constexpr double kRates[] = {44100.0, 48000.0, 96000.0, 22050.0};
-
-class ByteReader {
-public:
-    ByteReader(const std::uint8_t* data, std::size_t size) : data(data), size(size) {}
-    std::uint8_t byte() { return at < size ? data[at++] : 0; }
-    std::uint32_t word() { return byte() | (static_cast<std::uint32_t>(byte()) << 8); }
-    bool done() const { return at >= size; }
-
-private:
-    const std::uint8_t* data;
-    std::size_t size;
-    std::size_t at = 0;
-};
-
-// A channel with guard zones either side of the frames the plug-in may touch.
-struct GuardedChannel {
-    explicit GuardedChannel(std::uint32_t frames) : samples(frames + 2 * kGuard, kGuardValue) {}
-    float* frames() { return samples.data() + kGuard; }
-    bool guardsIntact(std::uint32_t frames) const {
-        for (std::size_t i = 0; i < kGuard; ++i)
-            if (std::memcmp(&samples[i], &kGuardValue, sizeof(float)) != 0 ||
-                std::memcmp(&samples[kGuard + frames + i], &kGuardValue, sizeof(float)) != 0)
-                return false;
-        return true;
-    }
-    std::vector<float> samples;
-};
 
 struct Instance {
     const LV2_Descriptor* descriptor;

@@ -207,7 +207,7 @@ public:
         in.read = [](const clap_istream_t* s, void* data, std::uint64_t size) -> std::int64_t {
             auto* self = static_cast<MemoryStream*>(s->ctx);
             const auto n = std::min<std::uint64_t>({size, self->step, self->bytes.size() - self->at});
-            std::memcpy(data, self->bytes.data() + self->at, n);
+            if (n > 0) std::memcpy(data, self->bytes.data() + self->at, n);  // (an empty stream has no data)
             self->at += n;
             return static_cast<std::int64_t>(n);
         };

@@ -13,6 +13,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ClapHost.h"
@@ -193,6 +194,46 @@ TEST_F(ClapPlugin, TextsAreTheVstModulesWithTheirUnitsAndReadBack) {
     EXPECT_EQ(std::string(tiny), "689");
 }
 
+// Whatever a host sends, a value reads back within the range the plug-in
+// declared: beyond it, the nearer end; no number at all, no change.
+TEST_F(ClapPlugin, ValuesOutsideTheRangeLandOnItsEnds) {
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    const struct {
+        clap_id id;
+        double sent, expected;
+    } cases[] = {
+        {kW1Gain, 0.25, 0.25},         {kW1Gain, 1.5, 1.0},       {kW1Gain, -0.5, 0.0},
+        {kW1Gain, 1e30, 1.0},          {kW1Gain, inf, 1.0},       {kW1Gain, -inf, 0.0},
+        {kW1Gain, nan, 0.5},           {kW2Enable, nan, 0.0},     {kClapBypassId, nan, 0.0},
+        {kClapProgramId, nan, 0.0},
+    };
+    for (const auto& c : cases)
+        for (const bool inBlock : {false, true}) {
+            ClapInstance clap(binary);
+            clap.set(kW1Gain, 0.5);
+            EventList events;
+            events.add(3, c.id, c.sent);
+            if (inBlock) {
+                Signal in(16), outL(16), outR(16);
+                clap.process(in.data(), in.data(), outL.data(), outR.data(), 16, &events);
+            } else {
+                OutputEvents sent;
+                clap.params->flush(clap.plugin, events.input(), sent.output());
+            }
+            EXPECT_EQ(clap.value(c.id), c.expected) << c.id << " sent " << c.sent << (inBlock ? " in a block" : "");
+        }
+    // and a program chosen again shows the values it was left with
+    ClapInstance clap(binary);
+    clap.set(kW1Gain, 4.0);
+    clap.set(kClapProgramId, 3.0);
+    OutputEvents sent;
+    EventList back;
+    back.add(0, kClapProgramId, 0.0);
+    clap.params->flush(clap.plugin, back.input(), sent.output());
+    for (const auto& v : sent.values) EXPECT_TRUE(v.value >= 0.0 && v.value <= 1.0) << v.param_id << " " << v.value;
+}
+
 TEST_F(ClapPlugin, AProgramLoadsItsValuesAndTellsTheHost) {
     ClapInstance clap(binary);
     EventList events;
@@ -233,11 +274,19 @@ TEST_F(ClapPlugin, StateRestoresEveryBitAndRefusesWhatItDidNotWrite) {
     EXPECT_EQ(restored.value(kClapBypassId), 1.0);
 
     // Short, foreign or out-of-range bytes change nothing.
-    std::vector<std::vector<unsigned char>> bad(4, saved.bytes);
+    std::vector<std::vector<unsigned char>> bad(7, saved.bytes);
     bad[0].resize(20);
     bad[1][0] = 'X';
     bad[2][4] = 9;   // another version
     bad[3][8] = 99;  // no such program
+    // a value outside the range the host was told: NaN, 2, -0.5
+    const std::pair<std::int32_t, float> outOfRange[] = {
+        {0, std::numeric_limits<float>::quiet_NaN()}, {3, 2.0f}, {8, -0.5f}};
+    for (std::size_t k = 0; k < std::size(outOfRange); ++k) {
+        const std::uint32_t bits = bitsOf(outOfRange[k].second);
+        for (int b = 0; b < 4; ++b)
+            bad[4 + k][12 + 4 * outOfRange[k].first + b] = static_cast<unsigned char>(bits >> (8 * b));
+    }
     for (const auto& bytes : bad) {
         ClapInstance fresh(binary);
         MemoryStream stream;
