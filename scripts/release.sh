@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: ISC
 # Makes a release of the committed tree into dist/:
-#   - the Debian packages kelvorn, kelvorn-vst, kelvorn-lv2 and their -dbgsym
-#     packages (dpkg-buildpackage, checked with lintian --pedantic);
+#   - the Debian packages kelvorn, kelvorn-vst, kelvorn-vst3, kelvorn-clap,
+#     kelvorn-lv2, python3-kelvorn and their -dbgsym packages
+#     (dpkg-buildpackage, checked with lintian --pedantic);
 #   - kelvorn-VERSION-linux-x86_64.tar.gz: the packages' binaries (the same
-#     bits), the LV2 bundle, the manual page, the programs as an .fxb bank,
+#     bits): the VST3 bundle, the CLAP plug-in, the LV2 bundle, the VST 2.4
+#     module, the command and its manual page, the programs as an .fxb bank,
 #     README.md, LICENSE, NOTICES and INSTALL.txt;
-#   - kelvorn-VERSION-windows-x64.zip: Kelvorn.dll, the .fxb bank,
-#     INSTALL.txt, LICENSE.txt and NOTICES.txt;
+#   - kelvorn-VERSION-windows-x64.zip: the VST3 bundle, Kelvorn.clap,
+#     Kelvorn.dll, the .fxb bank, INSTALL.txt, LICENSE.txt and NOTICES.txt;
 #   - kelvorn-VERSION-symbol-versions.md: the GLIBC_/GLIBCXX_/CXXABI_
 #     versions each Linux binary needs;
 #   - SHA256SUMS.
@@ -70,7 +72,8 @@ cp "$work"/*.deb "$dist/"
 
 # The packages' files, unpacked: the Linux archive ships these same bits.
 unpacked="$work/unpacked"
-for deb in "$work"/kelvorn_*.deb "$work"/kelvorn-vst_*.deb "$work"/kelvorn-lv2_*.deb; do
+for deb in "$work"/kelvorn_*.deb "$work"/kelvorn-vst_*.deb "$work"/kelvorn-vst3_*.deb "$work"/kelvorn-clap_*.deb \
+  "$work"/kelvorn-lv2_*.deb; do
   dpkg-deb -x "$deb" "$unpacked"
 done
 vst="$unpacked/usr/lib/vst/kelvorn/Kelvorn.so"
@@ -85,15 +88,22 @@ echo "== Windows DLL"
   { tail -n 30 "$work/build-windows.log"; die "the Windows build failed (log above)"; }
 dll="$work/Kelvorn.dll"
 x86_64-w64-mingw32-strip --strip-unneeded -o "$dll" "$work/build-windows/Kelvorn.dll"
+winVst3="$work/windows-vst3/Kelvorn.vst3/Contents/x86_64-win"
+mkdir -p "$winVst3"
+x86_64-w64-mingw32-strip --strip-unneeded -o "$winVst3/Kelvorn.vst3" \
+  "$work/build-windows/Kelvorn.vst3/Contents/x86_64-win/Kelvorn.vst3"
+x86_64-w64-mingw32-strip --strip-unneeded -o "$work/Kelvorn.clap" "$work/build-windows/Kelvorn.clap"
 
 echo "== Archives"
 stage="$work/stage"
 linux="kelvorn-$version-linux-x86_64"
 windows="kelvorn-$version-windows-x64"
-mkdir -p "$stage/$linux/bin" "$stage/$linux/lib/vst" "$stage/$linux/lib/lv2" "$stage/$linux/share/man/man1" \
-  "$stage/$windows"
+mkdir -p "$stage/$linux/bin" "$stage/$linux/lib/vst" "$stage/$linux/lib/vst3" "$stage/$linux/lib/clap" \
+  "$stage/$linux/lib/lv2" "$stage/$linux/share/man/man1" "$stage/$windows"
 cp "$unpacked/usr/bin/kelvorn" "$stage/$linux/bin/"
 cp -r "$unpacked/usr/lib/vst/kelvorn" "$stage/$linux/lib/vst/"
+cp -r "$unpacked/usr/lib/vst3/Kelvorn.vst3" "$stage/$linux/lib/vst3/"
+cp "$unpacked/usr/lib/clap/Kelvorn.clap" "$stage/$linux/lib/clap/"
 cp -r "$unpacked/usr/lib/lv2/Kelvorn.lv2" "$stage/$linux/lib/lv2/"
 cp "$src/docs/man/kelvorn.1" "$stage/$linux/share/man/man1/"
 cp "$src/README.md" "$src/LICENSE" "$src/NOTICES" "$work/Kelvorn.fxb" "$stage/$linux/"
@@ -101,8 +111,10 @@ cat >"$stage/$linux/INSTALL.txt" <<EOF
 Kelvorn $version for 64-bit Linux (x86_64)
 
 What is here
-  lib/vst/kelvorn/Kelvorn.so   the VST 2.4 plug-in
+  lib/vst3/Kelvorn.vst3/       the VST3 plug-in (a bundle: copy the whole folder)
+  lib/clap/Kelvorn.clap        the CLAP plug-in
   lib/lv2/Kelvorn.lv2/         the LV2 plug-in (URI urn:qov-technologies:kelvorn)
+  lib/vst/kelvorn/Kelvorn.so   the VST 2.4 plug-in
   bin/kelvorn                  the command that renders audio files through it
   share/man/man1/kelvorn.1     its manual page (man share/man/man1/kelvorn.1)
   Kelvorn.fxb                  the five programs as a VST bank
@@ -111,20 +123,26 @@ kelvorn-$version-symbol-versions.md, beside this archive, lists what each
 file needs.
 
 For yourself
-  mkdir -p ~/.vst ~/.lv2
-  cp -r lib/vst/kelvorn ~/.vst/
+  mkdir -p ~/.vst3 ~/.clap ~/.lv2 ~/.vst
+  cp -r lib/vst3/Kelvorn.vst3 ~/.vst3/
+  cp lib/clap/Kelvorn.clap ~/.clap/
   cp -r lib/lv2/Kelvorn.lv2 ~/.lv2/
+  cp -r lib/vst/kelvorn ~/.vst/
 and let your host rescan. bin/kelvorn runs from this folder as it is.
 
 For everyone on the machine (as root)
   cp -r bin lib share /usr/local/
-VST hosts then need /usr/local/lib/vst on their plug-in path; LV2 hosts look
-in /usr/local/lib/lv2 by themselves.
+VST3 and LV2 hosts look in /usr/local/lib/vst3 and /usr/local/lib/lv2 by
+themselves; CLAP hosts look in /usr/lib/clap, so put Kelvorn.clap there (or
+name /usr/local/lib/clap in CLAP_PATH); VST 2.4 hosts need /usr/local/lib/vst
+on their plug-in path.
 
-On Debian and Ubuntu, the packages kelvorn, kelvorn-vst and kelvorn-lv2 are
-the better way: apt installs, upgrades and removes them.
+On Debian and Ubuntu, the packages kelvorn, kelvorn-vst, kelvorn-vst3,
+kelvorn-clap and kelvorn-lv2 are the better way: apt installs, upgrades and
+removes them.
 EOF
-cp "$dll" "$work/Kelvorn.fxb" "$stage/$windows/"
+cp "$dll" "$work/Kelvorn.clap" "$work/Kelvorn.fxb" "$stage/$windows/"
+cp -r "$work/windows-vst3/Kelvorn.vst3" "$stage/$windows/"
 cp "$src/LICENSE" "$stage/$windows/LICENSE.txt"
 # the notices of what the DLL carries compiled in, with Windows' line ends
 sed 's/$/\r/' "$src/NOTICES" >"$stage/$windows/NOTICES.txt"
@@ -132,9 +150,14 @@ sed 's/$/\r/' "$src/NOTICES" >"$stage/$windows/NOTICES.txt"
 sed 's/$/\r/' >"$stage/$windows/INSTALL.txt" <<EOF
 Kelvorn $version for 64-bit Windows
 
-Kelvorn.dll is the VST 2.4 plug-in: it needs nothing else. Copy it into the
-folder your host scans for VST 2.4 plug-ins, usually
-  C:\\Program Files\\VSTPlugins   or   C:\\Program Files\\Common Files\\VST2
+The plug-ins need nothing else. Copy
+  the folder Kelvorn.vst3 (the VST3 plug-in) into
+      C:\\Program Files\\Common Files\\VST3
+  Kelvorn.clap (the CLAP plug-in) into
+      C:\\Program Files\\Common Files\\CLAP
+  Kelvorn.dll (the VST 2.4 plug-in) into the folder your host scans for
+  VST 2.4 plug-ins, usually
+      C:\\Program Files\\VSTPlugins   or   C:\\Program Files\\Common Files\\VST2
 and let the host rescan. There is no 32-bit version.
 
 Kelvorn.fxb holds the five programs as a VST bank, for hosts that load banks.
@@ -144,7 +167,8 @@ EOF
 find "$stage" -type d -exec chmod 0755 {} +
 find "$stage" -type f -exec chmod 0644 {} +
 chmod 0755 "$stage/$linux/bin/kelvorn" "$stage/$linux/lib/vst/kelvorn/Kelvorn.so" \
-  "$stage/$linux/lib/lv2/Kelvorn.lv2/Kelvorn.so"
+  "$stage/$linux/lib/lv2/Kelvorn.lv2/Kelvorn.so" "$stage/$linux/lib/vst3/Kelvorn.vst3/Contents/x86_64-linux/Kelvorn.so" \
+  "$stage/$linux/lib/clap/Kelvorn.clap"
 find "$stage" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
 tar -C "$stage" --sort=name --format=gnu --owner=0 --group=0 --numeric-owner \
   --mtime="@$SOURCE_DATE_EPOCH" -cf - "$linux" | gzip -9n >"$dist/$linux.tar.gz"
@@ -155,7 +179,7 @@ tar -C "$stage" --sort=name --format=gnu --owner=0 --group=0 --numeric-owner \
   echo "# Kelvorn $version: symbol versions the Linux binaries need"
   echo
   (cd "$stage/$linux" && bash "$src/scripts/symbol-versions.sh" bin/kelvorn lib/vst/kelvorn/Kelvorn.so \
-    lib/lv2/Kelvorn.lv2/Kelvorn.so)
+    lib/lv2/Kelvorn.lv2/Kelvorn.so lib/vst3/Kelvorn.vst3/Contents/x86_64-linux/Kelvorn.so lib/clap/Kelvorn.clap)
 } >"$dist/kelvorn-$version-symbol-versions.md"
 
 (cd "$dist" && sha256sum -- * >SHA256SUMS)

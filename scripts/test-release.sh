@@ -6,12 +6,12 @@
 #   - the two dist/ folders are byte-identical (diffoscope explains a
 #     difference);
 #   - the archives hold what they must;
-#   - the three packages install with apt over an older version (whose VST
+#   - the packages install with apt over an older version (whose VST
 #     module still sat directly in /usr/lib/vst), and then lv2ls lists the
 #     plug-in, kelvorn list finds the VST module, man finds the page, and the
 #     installed kelvorn through the installed VST module, lv2file through the
-#     installed LV2 plug-in and both archive plug-ins render what the build
-#     tree renders, bit for bit;
+#     installed LV2 plug-in, the installed VST3 and CLAP plug-ins and the
+#     archive's render what the build tree renders, bit for bit;
 #   - purging leaves no file, folder or dangling link behind.
 #   scripts/test-release.sh [BUILD]   (BUILD: the project's build folder, default build)
 # Needs root for apt (uses sudo otherwise). Tests the committed HEAD: changes
@@ -34,9 +34,11 @@ finish() {
 }
 
 # The build tree the releases are compared with.
-if [ ! -x "$tree/kelvorn" ] || [ ! -f "$tree/Kelvorn.so" ] || [ ! -f "$tree/Kelvorn.lv2/Kelvorn.so" ]; then
+checksums=(render_checksums vst3_render_checksums clap_render_checksums)
+if [ ! -x "$tree/kelvorn" ] || [ ! -f "$tree/Kelvorn.so" ] || [ ! -f "$tree/Kelvorn.lv2/Kelvorn.so" ] ||
+   [ ! -x "$tree/tests/render/clap_render_checksums" ] || [ ! -x "$tree/tests/vst3/vst3_render_checksums" ]; then
   cmake -S . -B "$tree" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-  cmake --build "$tree" --target kelvorn kelvorn_module kelvorn_lv2 -j "$(nproc)"
+  cmake --build "$tree" --target kelvorn kelvorn_module kelvorn_lv2 "${checksums[@]}" -j "$(nproc)"
 fi
 
 head=$(git rev-parse HEAD)
@@ -107,19 +109,25 @@ $linux/lib/lv2/Kelvorn.lv2/Kelvorn.ttl
 $linux/lib/lv2/Kelvorn.lv2/manifest.ttl
 $linux/lib/lv2/Kelvorn.lv2/presets.ttl
 $linux/lib/vst/kelvorn/Kelvorn.so
+$linux/lib/vst3/Kelvorn.vst3/Contents/x86_64-linux/Kelvorn.so
+$linux/lib/clap/Kelvorn.clap
 $linux/share/man/man1/kelvorn.1
 EOF
 )"
 expect_list "$windows.zip" "$(unzip -Z1 "$dist/$windows.zip" | sort)" "$(sort <<EOF
 $windows/INSTALL.txt
+$windows/Kelvorn.clap
 $windows/Kelvorn.dll
 $windows/Kelvorn.fxb
+$windows/Kelvorn.vst3/Contents/x86_64-win/Kelvorn.vst3
 $windows/LICENSE.txt
 $windows/NOTICES.txt
 EOF
 )"
 unzip -q "$dist/$windows.zip" -d "$work/zip"
-[[ "$(file "$work/zip/$windows/Kelvorn.dll")" == *"PE32+ executable (DLL)"*x86-64* ]] || fail "Kelvorn.dll is not a 64-bit Windows DLL"
+for f in Kelvorn.dll Kelvorn.clap Kelvorn.vst3/Contents/x86_64-win/Kelvorn.vst3; do
+  [[ "$(file "$work/zip/$windows/$f")" == *"PE32+ executable (DLL)"*x86-64* ]] || fail "$f is not a 64-bit Windows DLL"
+done
 tar -xzf "$dist/$linux.tar.gz" -C "$work"
 # (Each output is read whole before grep looks at it: grep -q would stop
 # reading early, and pipefail would count the writer's SIGPIPE as a failure.)
@@ -146,7 +154,7 @@ for p in kelvorn kelvorn-vst kelvorn-lv2; do
 done
 apt_install() { DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "$@" >"$work/apt.log" 2>&1 || { tail -n 20 "$work/apt.log"; return 1; }; }
 # From a machine without them (a run stopped halfway may have left them).
-installed=$(dpkg-query -W -f='${Package} ${Status}\n' kelvorn kelvorn-vst kelvorn-lv2 2>/dev/null |
+installed=$(dpkg-query -W -f='${Package} ${Status}\n' kelvorn kelvorn-vst kelvorn-vst3 kelvorn-clap kelvorn-lv2 2>/dev/null |
   awk '$NF == "installed" { print $1 }' || true)
 if [ -n "$installed" ]; then
   echo "  purging what an earlier run left installed: $installed"
@@ -155,8 +163,9 @@ fi
 apt_install "$old"/*.deb || fail "the older packages do not install"
 [ -f /usr/lib/vst/Kelvorn.so ] || fail "the older kelvorn-vst did not install /usr/lib/vst/Kelvorn.so"
 apt_install "$dist/kelvorn_${deb_version}_$arch.deb" "$dist/kelvorn-vst_${deb_version}_$arch.deb" \
-  "$dist/kelvorn-lv2_${deb_version}_$arch.deb" || fail "the packages do not install over the older ones"
-for p in kelvorn kelvorn-vst kelvorn-lv2; do
+  "$dist/kelvorn-lv2_${deb_version}_$arch.deb" "$dist/kelvorn-vst3_${deb_version}_$arch.deb" \
+  "$dist/kelvorn-clap_${deb_version}_$arch.deb" || fail "the packages do not install over the older ones"
+for p in kelvorn kelvorn-vst kelvorn-lv2 kelvorn-vst3 kelvorn-clap; do
   v=$(dpkg-query -W -f='${Version} ${Status}' "$p")
   [ "$v" == "$deb_version install ok installed" ] || fail "$p after the upgrade: $v"
 done
@@ -215,9 +224,21 @@ for program in 1 2; do
   done
 done
 
+# The installed VST3 and CLAP plug-ins and the archive's: every fixed render
+# the build tree's VST 2.4 module's, bit for bit.
+"$tree/tests/render/render_checksums" "$tree/Kelvorn.so" >"$work/tree-checksums"
+same_checksums() {
+  if "$1" "$2" | cmp -s - "$work/tree-checksums"; then echo "  $2: $(wc -l <"$work/tree-checksums") renders bit-identical to the build tree's";
+  else fail "$2 renders differently from the build tree's VST 2.4 module"; fi
+}
+same_checksums "$tree/tests/vst3/vst3_render_checksums" /usr/lib/vst3/Kelvorn.vst3/Contents/x86_64-linux/Kelvorn.so
+same_checksums "$tree/tests/render/clap_render_checksums" /usr/lib/clap/Kelvorn.clap
+same_checksums "$tree/tests/vst3/vst3_render_checksums" "$work/$linux/lib/vst3/Kelvorn.vst3/Contents/x86_64-linux/Kelvorn.so"
+same_checksums "$tree/tests/render/clap_render_checksums" "$work/$linux/lib/clap/Kelvorn.clap"
+
 echo "== Release: purge"
-dpkg -L kelvorn kelvorn-vst kelvorn-lv2 | sort -u >"$work/files"
-DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=600 purge -y -qq kelvorn kelvorn-vst kelvorn-lv2 >"$work/apt.log" 2>&1 ||
+dpkg -L kelvorn kelvorn-vst kelvorn-lv2 kelvorn-vst3 kelvorn-clap | sort -u >"$work/files"
+DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=600 purge -y -qq kelvorn kelvorn-vst kelvorn-lv2 kelvorn-vst3 kelvorn-clap >"$work/apt.log" 2>&1 ||
   { tail -n 20 "$work/apt.log"; fail "apt-get purge"; }
 left=0
 while read -r f; do
@@ -227,7 +248,7 @@ while read -r f; do
   if [ -d "$f" ] && [ ! -L "$f" ] && dpkg -S "$f" >/dev/null 2>&1; then continue; fi
   fail "left after purge: $f"; left=$((left + 1))
 done <"$work/files"
-dangling=$(find /usr/bin /usr/lib/vst /usr/lib/lv2 /usr/share/man/man1 /usr/share/doc -maxdepth 2 -xtype l 2>/dev/null |
+dangling=$(find /usr/bin /usr/lib/vst /usr/lib/vst3 /usr/lib/clap /usr/lib/lv2 /usr/share/man/man1 /usr/share/doc -maxdepth 2 -xtype l 2>/dev/null |
   grep -i kelvorn || true)
 [ -z "$dangling" ] || fail "dangling links after purge: $dangling"
 [ "$left" -eq 0 ] && echo "  purged: none of the $(grep -c . "$work/files") paths is left but folders other packages own"
