@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: ISC
 // Test support: a small CLAP host. It loads the CLAP binary as a host does
-// (dlopen, clap_entry.init, the plug-in factory), creates instances, and
+// (dlopen or LoadLibrary, clap_entry.init, the plug-in factory), creates instances, and
 // offers them the host extensions the plug-in looks for (parameters, tail),
 // counting the calls it gets. Stereo buffers and parameter events go into
 // process() as a host lays them out.
@@ -14,7 +14,11 @@
 #include <clap/plugin-factory.h>
 #include <clap/process.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <dlfcn.h>
+#endif
 
 #include <algorithm>
 #include <cstdint>
@@ -27,18 +31,30 @@
 
 class ClapBinary {
 public:
-    explicit ClapBinary(const char* path) : handle(dlopen(path, RTLD_NOW | RTLD_LOCAL)) {
-        if (!handle) throw std::runtime_error(dlerror());
-        entry = static_cast<const clap_plugin_entry_t*>(dlsym(handle, "clap_entry"));
+    explicit ClapBinary(const char* path) : handle(open(path)) {
+        if (!handle) throw std::runtime_error(std::string("cannot load ") + path);
+        entry = static_cast<const clap_plugin_entry_t*>(symbol(handle, "clap_entry"));
         if (!entry || !entry->init(path)) throw std::runtime_error("no clap_entry");
         factory = static_cast<const clap_plugin_factory_t*>(entry->get_factory(CLAP_PLUGIN_FACTORY_ID));
     }
     ~ClapBinary() {
         if (entry) entry->deinit();
-        dlclose(handle);
+        close(handle);
     }
     ClapBinary(const ClapBinary&) = delete;
     ClapBinary& operator=(const ClapBinary&) = delete;
+
+#ifdef _WIN32
+    static void* open(const char* path) { return reinterpret_cast<void*>(LoadLibraryA(path)); }
+    static void* symbol(void* module, const char* name) {
+        return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(module), name));
+    }
+    static void close(void* module) { FreeLibrary(static_cast<HMODULE>(module)); }
+#else
+    static void* open(const char* path) { return dlopen(path, RTLD_NOW | RTLD_LOCAL); }
+    static void* symbol(void* module, const char* name) { return dlsym(module, name); }
+    static void close(void* module) { dlclose(module); }
+#endif
 
     void* handle;
     const clap_plugin_entry_t* entry = nullptr;
