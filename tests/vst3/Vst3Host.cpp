@@ -143,7 +143,12 @@ constexpr QueueTable kQueueTable{
          *value = points[static_cast<std::size_t>(index)].second;
          return V3_OK;
      },
-     [](void*, std::int32_t, double, std::int32_t*) -> v3_result { return V3_NOT_IMPLEMENTED; }}};
+     [](void* self, std::int32_t offset, double value, std::int32_t* index) -> v3_result {
+         auto& points = queueOf(self).points;
+         if (index) *index = static_cast<std::int32_t>(points.size());
+         points.emplace_back(offset, value);
+         return V3_OK;
+     }}};
 }  // namespace
 
 ParameterChanges::ParameterChanges() {
@@ -155,7 +160,18 @@ ParameterChanges::ParameterChanges() {
              if (index < 0 || static_cast<std::size_t>(index) >= queues.size()) return nullptr;
              return reinterpret_cast<v3_param_value_queue**>(queues[static_cast<std::size_t>(index)].get());
          },
-         [](void*, v3_param_id*, std::int32_t*) -> v3_param_value_queue** { return nullptr; }}};
+         [](void* self, v3_param_id* id, std::int32_t* index) -> v3_param_value_queue** {
+             if (!id) return nullptr;
+             auto& queues = owner<Face>(self).queues;
+             for (std::size_t q = 0; q < queues.size(); ++q)
+                 if (queues[q]->id == *id) {
+                     if (index) *index = static_cast<std::int32_t>(q);
+                     return reinterpret_cast<v3_param_value_queue**>(queues[q].get());
+                 }
+             queues.push_back(std::make_unique<Queue>(Queue{&kQueueTable, *id, {}}));
+             if (index) *index = static_cast<std::int32_t>(queues.size() - 1);
+             return reinterpret_cast<v3_param_value_queue**>(queues.back().get());
+         }}};
     face = {&table, this};
 }
 
@@ -248,7 +264,7 @@ v3_result Vst3Instance::setActive(bool on) { return v3_cpp_obj(component)->set_a
 v3_result Vst3Instance::setProcessing(bool on) { return v3_cpp_obj(processor)->set_processing(processor, on); }
 
 v3_result Vst3Instance::process(float* inLeft, float* inRight, float* outLeft, float* outRight, std::int32_t frames,
-                                ParameterChanges* changes) {
+                                ParameterChanges* changes, ParameterChanges* sent) {
     float* in[2] = {inLeft, inRight};
     float* out[2] = {outLeft, outRight};
     v3_audio_bus_buffers inputs{};
@@ -266,6 +282,7 @@ v3_result Vst3Instance::process(float* inLeft, float* inRight, float* outLeft, f
     data.inputs = &inputs;
     data.outputs = &outputs;
     data.input_params = changes ? changes->changes() : nullptr;
+    data.output_params = sent ? sent->changes() : nullptr;
     return process(data);
 }
 

@@ -60,7 +60,7 @@ private:
     } face;
 };
 
-// The host's parameter changes of one block: queues of points.
+// The parameter changes of one block, either way: queues of points.
 class ParameterChanges {
 public:
     ParameterChanges();
@@ -121,9 +121,10 @@ public:
     v3_result setup(double rate, std::int32_t maxBlock, std::int32_t sampleSize = V3_SAMPLE_32);
     v3_result setActive(bool on);
     v3_result setProcessing(bool on);
-    // One block of stereo buffers (any of them may be null).
+    // One block of stereo buffers (any of them may be null); `sent` takes the
+    // changes the plug-in reports.
     v3_result process(float* inLeft, float* inRight, float* outLeft, float* outRight, std::int32_t frames,
-                      ParameterChanges* changes = nullptr);
+                      ParameterChanges* changes = nullptr, ParameterChanges* sent = nullptr);
     v3_result process(v3_process_data& data);
 
     std::string text(v3_param_id id, double value);

@@ -114,6 +114,10 @@ TEST_F(Vst3ParameterTest, TextsReadBackToTheSameText) {
     EXPECT_NE(read(4711, "0.5", got), V3_OK);
 }
 
+// A program chosen in the controller shows its values at once, without a
+// call back into the host from inside the host's own call (which hangs
+// hosts that hold a lock around it); the processor, handed the change, tells
+// the host the values it brings as output parameter changes.
 TEST_F(Vst3ParameterTest, ProgramChangeShowsTheProgramAndTellsTheHost) {
     RecordingHandler handler;
     auto* controller = instance.controller;
@@ -123,12 +127,27 @@ TEST_F(Vst3ParameterTest, ProgramChangeShowsTheProgramAndTellsTheHost) {
     EXPECT_EQ(value(kProgramId), 0.75);
     for (std::int32_t i = 0; i < kelvorn::kNumParams; ++i)
         EXPECT_EQ(value(static_cast<v3_param_id>(i)), static_cast<double>(kelvorn::kNamedPrograms[3].values[i])) << i;
-    ASSERT_EQ(handler.restarts.size(), 1u);
-    EXPECT_EQ(handler.restarts[0], V3_RESTART_PARAM_VALUES_CHANGED);
+    EXPECT_TRUE(handler.restarts.empty());
     // other parameters change alone
     ASSERT_EQ(setValue(kelvorn::kAngle, 0.125), V3_OK);
     EXPECT_EQ(value(kelvorn::kAngle), 0.125);
-    EXPECT_EQ(handler.restarts.size(), 1u);
+    EXPECT_TRUE(handler.restarts.empty());
+    ParameterChanges changes, sent;
+    changes.add(kProgramId, 0, 0.75);
+    changes.add(kelvorn::kAngle, 0, 0.125);
+    std::vector<float> silence(64);
+    ASSERT_EQ(instance.process(silence.data(), silence.data(), silence.data(), silence.data(), 64, &changes, &sent), V3_OK);
+    ASSERT_EQ(sent.queues.size(), static_cast<std::size_t>(kelvorn::kNumParams));
+    for (std::int32_t i = 0; i < kelvorn::kNumParams; ++i) {
+        const double want = i == kelvorn::kAngle ? 0.125 : static_cast<double>(kelvorn::kNamedPrograms[3].values[i]);
+        EXPECT_EQ(sent.queues[i]->id, static_cast<v3_param_id>(i));
+        ASSERT_EQ(sent.queues[i]->points.size(), 1u);
+        EXPECT_EQ(sent.queues[i]->points[0].second, static_cast<double>(static_cast<float>(want))) << i;
+    }
+    // a block without a program change reports nothing
+    ParameterChanges none, quiet;
+    ASSERT_EQ(instance.process(silence.data(), silence.data(), silence.data(), silence.data(), 64, &none, &quiet), V3_OK);
+    EXPECT_TRUE(quiet.queues.empty());
     EXPECT_NE(setValue(4711, 0.5), V3_OK);
     ASSERT_EQ(v3_cpp_obj(controller)->set_component_handler(controller, nullptr), V3_OK);
     EXPECT_EQ(handler.references, 0);
