@@ -397,7 +397,7 @@ std::string Session::saveAndLoad() {
     if (!instance.state || !twin.state) return {};
     const std::uint8_t kind = bytes.byte();
     const std::size_t step = 1 + bytes.byte() % 64;  // bytes per read and write
-    MemoryStream saved(step), twinSaved(step);
+    ClapStream saved(step), twinSaved(step);
     counters.pluginCalls += 2;
     if (!instance.state->save(instance.plugin, &saved.out) || !twin.state->save(twin.plugin, &twinSaved.out))
         return "the state could not be saved";
@@ -405,7 +405,7 @@ std::string Session::saveAndLoad() {
     if (kind % 3 != 0) return refusedLoad(saved.bytes);
     const Values before = values(instance);
     for (Instance* one : {&instance, &twin}) {
-        MemoryStream load(step);
+        ClapStream load(step);
         load.bytes = saved.bytes;
         if (!one->state->load(one->plugin, &load.in)) return "the state just saved was refused";
     }
@@ -434,7 +434,7 @@ std::string Session::refusedLoad(std::vector<unsigned char> saved) {
         saved[at[how - 1]] ^= how == 1 ? by : 0x80;
     }
     const Values before = values(instance);
-    MemoryStream load(1 + by % 64);
+    ClapStream load(1 + by % 64);
     load.bytes = saved;
     ++counters.pluginCalls;
     if (instance.state->load(instance.plugin, &load.in))

@@ -208,12 +208,12 @@ public:
 
 // A byte stream in memory, both ways, that may hand over fewer bytes per
 // call than asked, as hosts may.
-class MemoryStream {
+class ClapStream {
 public:
-    explicit MemoryStream(std::size_t step = 1 << 20) : step(step) {
+    explicit ClapStream(std::size_t step = 1 << 20) : step(step) {
         out.ctx = this;
         out.write = [](const clap_ostream_t* s, const void* data, std::uint64_t size) -> std::int64_t {
-            auto* self = static_cast<MemoryStream*>(s->ctx);
+            auto* self = static_cast<ClapStream*>(s->ctx);
             const auto n = std::min<std::uint64_t>(size, self->step);
             const auto* b = static_cast<const unsigned char*>(data);
             self->bytes.insert(self->bytes.end(), b, b + n);
@@ -221,7 +221,7 @@ public:
         };
         in.ctx = this;
         in.read = [](const clap_istream_t* s, void* data, std::uint64_t size) -> std::int64_t {
-            auto* self = static_cast<MemoryStream*>(s->ctx);
+            auto* self = static_cast<ClapStream*>(s->ctx);
             const auto n = std::min<std::uint64_t>({size, self->step, self->bytes.size() - self->at});
             if (n > 0) std::memcpy(data, self->bytes.data() + self->at, n);  // (an empty stream has no data)
             self->at += n;

@@ -22,6 +22,7 @@
 #include "KelvornCore.h"
 #include "ParameterTable.h"
 #include "PluginHost.h"
+#include "StereoSignal.h"
 #include "ProductIdentity.h"
 #include "ProgramTable.h"
 
@@ -31,14 +32,7 @@ namespace {
 
 using Signal = std::vector<float>;
 
-Signal noise(std::size_t frames, std::uint32_t seed) {
-    std::mt19937 rng(seed);
-    std::uniform_real_distribution<float> dist(-0.5f, 0.5f);
-    Signal s(frames);
-    for (float& x : s) x = dist(rng);
-    s[3] = 1.0f;
-    return s;
-}
+Signal noise(std::size_t frames, std::uint32_t seed) { return noiseChannel(frames, seed); }
 
 bool sameBits(const Signal& a, const Signal& b) {
     return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
@@ -251,7 +245,7 @@ TEST_F(ClapPlugin, AProgramLoadsItsValuesAndTellsTheHost) {
 }
 
 TEST_F(ClapPlugin, StateRestoresEveryBitAndRefusesWhatItDidNotWrite) {
-    MemoryStream saved(7);  // a stream that moves 7 bytes a call
+    ClapStream saved(7);  // a stream that moves 7 bytes a call
     {
         ClapInstance clap(binary);
         clap.set(kClapProgramId, 2.0);
@@ -289,7 +283,7 @@ TEST_F(ClapPlugin, StateRestoresEveryBitAndRefusesWhatItDidNotWrite) {
     }
     for (const auto& bytes : bad) {
         ClapInstance fresh(binary);
-        MemoryStream stream;
+        ClapStream stream;
         stream.bytes = bytes;
         EXPECT_FALSE(fresh.state->load(fresh.plugin, &stream.in));
         EXPECT_EQ(fresh.value(kClapProgramId), 0.0);

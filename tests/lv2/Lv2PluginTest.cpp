@@ -23,6 +23,7 @@
 #include "Lv2Ports.h"
 #include "ParameterTable.h"
 #include "PluginHost.h"
+#include "StereoSignal.h"
 #include "ProgramTable.h"
 
 using namespace kelvorn;
@@ -31,14 +32,7 @@ namespace {
 
 using Signal = std::vector<float>;
 
-Signal noise(std::size_t frames, std::uint32_t seed) {
-    std::mt19937 rng(seed);
-    std::uniform_real_distribution<float> dist(-0.5f, 0.5f);
-    Signal s(frames);
-    for (float& x : s) x = dist(rng);
-    s[3] = 1.0f;
-    return s;
-}
+Signal noise(std::size_t frames, std::uint32_t seed) { return noiseChannel(frames, seed); }
 
 class Lv2Binary : public ::testing::Test {
 protected:

@@ -23,6 +23,11 @@
 #include <lv2/core/lv2.h>
 #endif
 
+#ifdef KELVORN_CLAP_BINARY
+#include "ClapHost.h"
+#include "ClapIdentity.h"
+#endif
+
 #ifdef KELVORN_VST3_TESTS
 #include "Vst3Host.h"
 #include "Vst3Identity.h"
@@ -230,6 +235,64 @@ protected:
 
 TEST_F(Vst3RealtimeSafety, ProcessAllocatesAndLocksNothing) {
     ASSERT_TRUE(started);
+    exercise();
+    armRealtimeCheck();
+    exercise();
+    const RealtimeCounts counts = disarmRealtimeCheck();
+    EXPECT_EQ(counts.allocations, 0);
+    EXPECT_EQ(counts.releases, 0);
+    EXPECT_EQ(counts.locks, 0);
+}
+
+#endif
+
+#ifdef KELVORN_CLAP_BINARY
+
+// The CLAP plug-in's process: parameter events at any frame (every parameter
+// inside and outside 0..1, programs, which send the host nine values, the
+// bypass), every kind of buffer sharing and missing buffers, blocks from 0
+// frames up to the longest piece. The host's event lists are made first.
+class ClapRealtimeSafety : public ::testing::Test {
+protected:
+    ClapRealtimeSafety() {
+        const float values[] = {0.0f, 0.5f, 0.9f, 1.0f, -1.0f, 2.0f, 1e30f,
+                                std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()};
+        for (float v : values) {
+            auto& events = everyValue.emplace_back();
+            for (clap_id id = 0; id < 9; ++id) events.add(id * 20, id, v);
+        }
+        for (double p : {1.0, 3.0, 4.0}) {
+            auto& events = everyValue.emplace_back();
+            events.add(0, kelvorn::kClapProgramId, p);
+            events.add(5, kelvorn::kClapBypassId, p == 3.0 ? 1.0 : 0.0);
+            events.add(17, kelvorn::kW1Pitch, 0.8);
+            events.add(200, kelvorn::kW2Enable, p == 4.0 ? 0.0 : 1.0);
+        }
+        sent.values.reserve(1 << 12);
+    }
+
+    void exercise() {
+        float* l = b.inL.data();
+        float* r = b.inR.data();
+        for (auto& events : everyValue) instance.process(l, r, b.outL.data(), b.outR.data(), 256, &events, &sent);
+        sent.values.clear();
+        for (std::uint32_t frames : {0u, 1u, 511u, 4096u, 10000u}) {
+            instance.process(l, r, b.outL.data(), b.outR.data(), frames);
+            instance.process(l, r, l, r, frames);                           // in place
+            instance.process(l, r, r, l, frames);                           // crossed: a copy aside
+            instance.process(l, nullptr, b.outL.data(), nullptr, frames);  // silence in, output dropped
+        }
+        instance.process(l, r, b.outL.data(), b.outR.data(), kLongestBlock);
+    }
+
+    ClapBinary binary{KELVORN_CLAP_BINARY};
+    ClapInstance instance{binary};
+    std::deque<EventList> everyValue;  // (each keeps its address)
+    OutputEvents sent;
+    Buffers b;
+};
+
+TEST_F(ClapRealtimeSafety, ProcessAllocatesAndLocksNothing) {
     exercise();
     armRealtimeCheck();
     exercise();
