@@ -28,8 +28,8 @@ std::string valueText(float v) {
 }
 
 // The delay in samples of a Kelvorn delay parameter, -1 otherwise.
-std::int32_t delaySamples(HostedPlugin& plugin, int index) {
-    return isKelvorn(plugin.record()) ? kelvornDelaySamples(index, plugin.getParameter(index)) : -1;
+std::int32_t delaySamples(HostedPlugin& plugin, bool kelvorn, int index) {
+    return kelvorn ? kelvornDelaySamples(index, plugin.getParameter(index)) : -1;
 }
 
 }  // namespace
@@ -69,11 +69,12 @@ void printInfo(HostedPlugin& plugin, const std::string& modulePath, double sampl
     if (plugin.numPrograms() > 0) out << " in program " << current << " \"" << plugin.programName(current) << "\"";
     out << ":\n";
     out << "   #   name              value     display       label\n";
+    const bool kelvorn = isKnownKelvorn(plugin);
     for (int i = 0; i < plugin.numParams(); ++i) {
         out << "   " << padded(std::to_string(i), 3) << " " << padded(plugin.paramName(i), 17) << " "
             << padded(valueText(plugin.getParameter(i)), 9) << " " << padded(plugin.paramDisplay(i), 13) << " "
             << plugin.paramLabel(i);
-        const std::int32_t samples = delaySamples(plugin, i);
+        const std::int32_t samples = delaySamples(plugin, kelvorn, i);
         if (samples >= 0) out << " (" << samples << " samples)";
         out << "\n";
     }
@@ -99,13 +100,14 @@ void printInfoJson(HostedPlugin& plugin, const std::string& modulePath, double s
                  {"programs", Json::array()},
                  {"parameters", Json::array()}};
     for (int p = 0; p < plugin.numPrograms(); ++p) info["programs"].push_back(plugin.programName(p));
+    const bool kelvorn = isKnownKelvorn(plugin);
     for (int i = 0; i < plugin.numParams(); ++i) {
         Json parameter = {{"index", i},
                           {"name", plugin.paramName(i)},
                           {"value", jsonNumber(plugin.getParameter(i), "%.9g")},
                           {"display", plugin.paramDisplay(i)},
                           {"label", plugin.paramLabel(i)}};
-        const std::int32_t samples = delaySamples(plugin, i);
+        const std::int32_t samples = delaySamples(plugin, kelvorn, i);
         if (samples >= 0) parameter["delay_samples"] = samples;
         info["parameters"].push_back(std::move(parameter));
     }

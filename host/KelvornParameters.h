@@ -18,6 +18,18 @@
 
 inline bool isKelvorn(const AEffect& record) { return record.uniqueID == kelvorn::kUniqueId; }
 
+class HostedPlugin;
+
+// Whether the loaded module is Kelvorn as this command knows it: the unique
+// ID 'QOVl', and the parameters of this build's table (count, names,
+// labels) showing, for a few values each, this build's texts. Another build
+// whose parameters or mappings differ (or a module that borrows the ID) is
+// treated as any other plug-in: normalized values only, no Kelvorn tail
+// rule, so the command never silently pairs its mappings with a module that
+// maps differently. The probe sets each parameter to a few values and puts
+// the value it found back, bit for bit; call it before processing.
+bool isKnownKelvorn(HostedPlugin& plugin);
+
 // The normalized value for Kelvorn's parameter `index` (0..8) whose mapped
 // quantity is nearest `number` in `unit` ("dB", "x", "deg", "ms", "s",
 // "samples", "on"/"off" with no number). Delays count at `sampleRate`.

@@ -26,7 +26,7 @@ float settingValue(HostedPlugin& plugin, int index, const ParameterSetting& s, d
     std::string unit = end && end != v.c_str() ? std::string(end) : v;
     if (end == v.c_str()) number = NAN;  // a word alone: "on", "off"
     while (!unit.empty() && unit.front() == ' ') unit.erase(unit.begin());
-    const bool kelvorn = isKelvorn(plugin.record());
+    const bool kelvorn = isKnownKelvorn(plugin);
     if (unit.empty()) {
         if (errno == ERANGE || !std::isfinite(number))
             throw UsageError("value '" + v + "' for " + s.name + " is not a number (values are 0 to 1" +
@@ -39,6 +39,10 @@ float settingValue(HostedPlugin& plugin, int index, const ParameterSetting& s, d
     if (!kelvorn) {
         if (end == v.c_str() && !std::isfinite(number))
             throw UsageError("value '" + v + "' for " + s.name + " is not a number (values are 0 to 1)");
+        if (isKelvorn(plugin.record()))
+            throw UsageError("--set " + s.text + ": this module has Kelvorn's unique ID, but its parameters or their " +
+                             "texts are not those of the Kelvorn this command was built with, so units cannot be " +
+                             "read for it; give normalized values 0..1");
         throw UsageError("--set " + s.text + ": units are known only for Kelvorn's parameters; this plug-in takes " +
                          "normalized values 0..1");
     }

@@ -40,7 +40,7 @@ void refuseToOverwriteInput(const std::string& input, const std::string& output)
 // at every rate, or, for Kelvorn, longer when its delays add up to more (a
 // reflection can follow that long after the last).
 std::int64_t quietWindow(HostedPlugin& plugin, int rate) {
-    if (!isKelvorn(plugin.record())) return std::llround(kForeignQuietSeconds * rate);
+    if (!isKnownKelvorn(plugin)) return std::llround(kForeignQuietSeconds * rate);
     std::int64_t delays = 0;
     for (int i = 0; i < plugin.numParams(); ++i)
         delays += std::max<std::int32_t>(0, kelvornDelaySamples(i, plugin.getParameter(i)));

@@ -171,7 +171,11 @@ AEffect* create(audioMasterCallback host) {
     r.flags = effFlagsCanReplacing;
     r.ioRatio = 1.0f;
     r.object = f;
+#ifdef KELVORN_FAKE_UNIQUE_ID
+    r.uniqueID = KELVORN_FAKE_UNIQUE_ID;  // another plug-in's whole ID
+#else
     r.uniqueID = fourCharCode('F', 'a', 'k', KELVORN_FAKE_ID);
+#endif
     r.version = 1;
     return &r;
 }

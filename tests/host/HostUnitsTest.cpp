@@ -126,3 +126,17 @@ TEST(Units, OtherPluginsTakeNormalizedValuesOnly) {
               std::string::npos)
         << run.err;
 }
+
+// A module with Kelvorn's unique ID whose parameters are not this build's:
+// its first parameter would be read as the dry level in dB.
+TEST(Units, AModuleThatOnlyBorrowsKelvornsIdTakesNormalizedValuesOnly) {
+    const auto run = runKelvorn({"info", "--plugin", fakeModule("Impostor"), "--set", "Gain=-6dB"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.errLines(), 1) << run.err;
+    EXPECT_NE(run.err.find("kelvorn: error: --set Gain=-6dB: this module has Kelvorn's unique ID, but its parameters"),
+              std::string::npos)
+        << run.err;
+    const auto plain = runKelvorn({"info", "--plugin", fakeModule("Impostor"), "--set", "Gain=0.25"});
+    EXPECT_EQ(plain.status, 0) << plain.err;
+    EXPECT_EQ(plain.out.find("samples)"), std::string::npos) << "no Kelvorn delays shown for it";
+}
