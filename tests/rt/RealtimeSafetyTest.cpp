@@ -103,14 +103,16 @@ protected:
     Buffers buffers;
 };
 
+// Runs `exercise` once unchecked (first-call binding is the loader's
+// business), then again under the check, which must count no allocation,
+// release or lock.
+template <typename Exercise>
+void expectNothingAllocatedOrLocked(Exercise&& exercise) {
+    expectNothingAllocatedOrLocked([&] { exercise(); });
+}
+
 TEST_F(RealtimeSafety, ProcessingAndParameterChangesAllocateAndLockNothing) {
-    exerciseRealtimePaths(plugin, buffers);  // once unchecked: first-call binding is the loader's business
-    armRealtimeCheck();
-    exerciseRealtimePaths(plugin, buffers);
-    const RealtimeCounts counts = disarmRealtimeCheck();
-    EXPECT_EQ(counts.allocations, 0);
-    EXPECT_EQ(counts.releases, 0);
-    EXPECT_EQ(counts.locks, 0);
+    expectNothingAllocatedOrLocked([&] { exerciseRealtimePaths(plugin, buffers); });
 }
 
 #ifdef KELVORN_LV2_BINARY
@@ -173,13 +175,7 @@ protected:
 
 TEST_F(Lv2RealtimeSafety, RunAllocatesAndLocksNothing) {
     ASSERT_NE(instance, nullptr) << dlerror();
-    exercise();
-    armRealtimeCheck();
-    exercise();
-    const RealtimeCounts counts = disarmRealtimeCheck();
-    EXPECT_EQ(counts.allocations, 0);
-    EXPECT_EQ(counts.releases, 0);
-    EXPECT_EQ(counts.locks, 0);
+    expectNothingAllocatedOrLocked([&] { exercise(); });
 }
 
 #endif
@@ -235,13 +231,7 @@ protected:
 
 TEST_F(Vst3RealtimeSafety, ProcessAllocatesAndLocksNothing) {
     ASSERT_TRUE(started);
-    exercise();
-    armRealtimeCheck();
-    exercise();
-    const RealtimeCounts counts = disarmRealtimeCheck();
-    EXPECT_EQ(counts.allocations, 0);
-    EXPECT_EQ(counts.releases, 0);
-    EXPECT_EQ(counts.locks, 0);
+    expectNothingAllocatedOrLocked([&] { exercise(); });
 }
 
 #endif
@@ -293,13 +283,7 @@ protected:
 };
 
 TEST_F(ClapRealtimeSafety, ProcessAllocatesAndLocksNothing) {
-    exercise();
-    armRealtimeCheck();
-    exercise();
-    const RealtimeCounts counts = disarmRealtimeCheck();
-    EXPECT_EQ(counts.allocations, 0);
-    EXPECT_EQ(counts.releases, 0);
-    EXPECT_EQ(counts.locks, 0);
+    expectNothingAllocatedOrLocked([&] { exercise(); });
 }
 
 #endif
