@@ -123,12 +123,13 @@ TEST_F(Vst3ParameterTest, ProgramChangeShowsTheProgramAndTellsTheHost) {
     EXPECT_EQ(value(kProgramId), 0.75);
     for (std::int32_t i = 0; i < kelvorn::kNumParams; ++i)
         EXPECT_EQ(value(static_cast<v3_param_id>(i)), static_cast<double>(kelvorn::kNamedPrograms[3].values[i])) << i;
-    ASSERT_EQ(handler.restarts.size(), 1u);
-    EXPECT_EQ(handler.restarts[0], V3_RESTART_PARAM_VALUES_CHANGED);
+    // the host asked for the change and reads the values back itself: no
+    // call into it from inside its own
+    EXPECT_TRUE(handler.restarts.empty());
     // other parameters change alone
     ASSERT_EQ(setValue(kelvorn::kAngle, 0.125), V3_OK);
     EXPECT_EQ(value(kelvorn::kAngle), 0.125);
-    EXPECT_EQ(handler.restarts.size(), 1u);
+    EXPECT_TRUE(handler.restarts.empty());
     EXPECT_NE(setValue(4711, 0.5), V3_OK);
     ASSERT_EQ(v3_cpp_obj(controller)->set_component_handler(controller, nullptr), V3_OK);
     EXPECT_EQ(handler.references, 0);
