@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "FloatBits.h"
@@ -103,6 +104,13 @@ TEST_F(Vst3StateTest, MalformedStateIsRefusedAndChangesNothing) {
         bytes[at] = b;
         return bytes;
     };
+    auto withValue = [&](std::int32_t index, float v) {
+        auto bytes = before;
+        const std::uint32_t bits = kelvorn::bitsOf(v);
+        for (std::size_t b = 0; b < 4; ++b) bytes[12 + 4 * index + b] = static_cast<unsigned char>(bits >> (8 * b));
+        return bytes;
+    };
+    constexpr float inf = std::numeric_limits<float>::infinity();
     const struct {
         const char* what;
         std::vector<unsigned char> bytes;
@@ -113,6 +121,10 @@ TEST_F(Vst3StateTest, MalformedStateIsRefusedAndChangesNothing) {
         {"another version", withByte(4, 2)},
         {"a program out of range", withByte(8, 16)},
         {"a switch other than 0 or 1", withByte(kelvorn::kSavedStateSize - 4, 2)},
+        {"a value that is not a number", withValue(0, std::numeric_limits<float>::quiet_NaN())},
+        {"an infinite value", withValue(3, inf)},
+        {"a value below 0", withValue(kelvorn::kNumParams - 1, -inf)},
+        {"a value above 1", withValue(kelvorn::kAngle, 1.0001f)},
     };
     for (const auto& b : bad) {
         EXPECT_NE(instance.setState(b.bytes), V3_OK) << b.what;
