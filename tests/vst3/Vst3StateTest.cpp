@@ -3,6 +3,7 @@
 // controller follows it; malformed state is refused and changes nothing.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -93,6 +94,27 @@ TEST_F(Vst3StateTest, ControllerFollowsTheComponentState) {
     // the controller alone: the processor's state is untouched
     Vst3Instance fresh(module.factory());
     EXPECT_EQ(instance.state(), fresh.state());
+}
+
+// What the processor keeps of a change beyond 0..1 is the nearer end, of
+// one that is not a number nothing: its state always sets back.
+TEST_F(Vst3StateTest, ChangesBeyondTheRangeSaveWithinIt) {
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        double sent;
+        float kept;
+    } cases[] = {{1.5, 1.0f}, {-0.25, 0.0f}, {inf, 1.0f}, {-inf, 0.0f}, {1e300, 1.0f},
+                 {std::numeric_limits<double>::quiet_NaN(), 0.375f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sent);
+        change({{kelvorn::kAngle, 0.375}, {kBypassId, 0.0}});
+        change({{kelvorn::kAngle, c.sent}, {kBypassId, c.sent}, {kProgramId, std::nan("")}});
+        const auto saved = instance.state();
+        const auto settings = kelvorn::readSettings(saved.data(), saved.size());
+        ASSERT_TRUE(settings);
+        EXPECT_EQ(settings->values[kelvorn::kAngle], c.kept);
+        EXPECT_EQ(instance.setState(saved), V3_OK);
+    }
 }
 
 TEST_F(Vst3StateTest, MalformedStateIsRefusedAndChangesNothing) {
