@@ -136,6 +136,15 @@ TEST_F(Vst3ParameterTest, ProgramChangeShowsTheProgramAndTellsTheHost) {
     EXPECT_EQ(handler.references, 0);
 }
 
+TEST_F(Vst3ParameterTest, ASwitchReadsNoTextThatIsNotANumberWithinTheRange) {
+    for (const v3_param_id id : {kBypassId, v3_param_id{kelvorn::kW2Enable}})
+        for (const char* text : {"nan", "NaN dB", "-nan", "inf", "2", "-0.5"}) {
+            double out = 0.25;
+            EXPECT_NE(read(id, text, out), V3_OK) << id << " " << text;
+            EXPECT_EQ(out, 0.25) << id << " " << text;
+        }
+}
+
 TEST_F(Vst3ParameterTest, AValueSetOutsideTheRangeShowsWithinIt) {
     constexpr double inf = std::numeric_limits<double>::infinity();
     const struct {
