@@ -289,7 +289,8 @@ void Session::processCut(ParameterChanges& changes, std::uint32_t frames, std::u
 std::string Session::process() {
     ensureRunning();
     ParameterChanges changes;
-    std::uint32_t frames = bytes.word() % (maxFrames + 1);
+    const std::uint32_t word = bytes.word();
+    std::uint32_t frames = word % 61 == 60 ? 0 : 1 + word % maxFrames;  // now and then none at all
     drawChanges(changes);
     notePitchMoves(changes);
     const std::uint32_t drawn = frames;

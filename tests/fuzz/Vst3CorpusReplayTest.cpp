@@ -140,8 +140,8 @@ TEST(Vst3SessionReplay, TheChecksCatchWhatTheyAreFor) {
     // 1000 frames without changes cut at 300, noise; one of 500 cut at 0;
     // the texts of 0.5 for every ID and then ID 0, "-6 dB" read for ID 0;
     // ID 3 set to 0.5; the state saved and set back cut short to 10 bytes
-    std::vector<std::uint8_t> session = {0, 0xff, 0xff, 1, 5, 0xe8, 0x03, 0, 0x2c, 0x01, 0,
-                                         5, 0xf4, 0x01, 0, 0,    0,    0,    1};
+    std::vector<std::uint8_t> session = {0, 0xff, 0xff, 1, 5, 0xe7, 0x03, 0, 0x2c, 0x01, 0,
+                                         5, 0xf3, 0x01, 0, 0,    0,    0,    1};
     const std::uint8_t half[] = {1, 0x00, 0x80};
     for (int i = 0; i < 11; ++i) session.insert(session.end(), std::begin(half), std::end(half));
     session.push_back(0);
