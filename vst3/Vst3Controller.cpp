@@ -2,6 +2,7 @@
 // Vst3Plugin's edit controller and unit information: the values the host
 // shows, their infos and texts, the units and the program list.
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 
 #include "ProgramTable.h"
@@ -63,9 +64,12 @@ double Vst3Plugin::parameterNormalized(v3_param_id id) const {
 // for the change and reads the values back itself: telling it of them from
 // inside its own call (restartComponent) deadlocks hosts that hold a lock
 // around it (Ardour 7 does).
+// A value beyond 0..1 shows as the nearer end; one that is not a number is
+// refused and changes nothing.
 v3_result Vst3Plugin::setParameterNormalized(v3_param_id id, double value) {
     const std::int32_t slot = slotOf(id);
-    if (slot < 0) return V3_INVALID_ARG;
+    if (slot < 0 || std::isnan(value)) return V3_INVALID_ARG;
+    value = std::clamp(value, 0.0, 1.0);
     shown[slot] = value;
     if (id != kProgramId) return V3_OK;
     const NamedProgram& program = kNamedPrograms[programOf(value)];

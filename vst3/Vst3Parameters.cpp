@@ -30,7 +30,7 @@ std::optional<double> switchValue(std::string_view text) {
     if (text == "On") return 1.0;
     if (text == "Off") return 0.0;
     const auto number = numberIn(text);
-    if (!number || *number < 0.0 || *number > 1.0) return std::nullopt;
+    if (!number || !(*number >= 0.0 && *number <= 1.0)) return std::nullopt;  // NaN too
     return *number;
 }
 

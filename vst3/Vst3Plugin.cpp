@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: ISC
 #include "Vst3Plugin.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "ProgramTable.h"
 #include "Utf16Text.h"
 #include "Vst3Parameters.h"
@@ -158,7 +161,11 @@ void Vst3Plugin::reportValues(v3_param_changes** changes) const {
     }
 }
 
+// A value beyond 0..1 counts as the nearer end; one that is not a number
+// changes nothing.
 void Vst3Plugin::applyChange(v3_param_id id, double value) {
+    if (std::isnan(value)) return;
+    value = std::clamp(value, 0.0, 1.0);
     if (id == kBypassId) {
         core.setEnabled(!(value >= 0.5));
     } else if (id == kProgramId) {

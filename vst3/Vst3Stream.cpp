@@ -1,9 +1,20 @@
 // SPDX-License-Identifier: ISC
 #include "Vst3Stream.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace kelvorn::vst3 {
+
+namespace {
+
+// Whether every value lies within 0..1, the range the host was told (which
+// is all the plug-in keeps, so all it saves).
+bool withinRange(const SavedSettings& settings) {
+    return std::all_of(settings.values.begin(), settings.values.end(), [](float v) { return v >= 0.0f && v <= 1.0f; });
+}
+
+}  // namespace
 
 std::optional<SavedSettings> readSettingsFrom(v3_bstream** stream) {
     if (stream == nullptr || *stream == nullptr) return std::nullopt;
@@ -17,7 +28,9 @@ std::optional<SavedSettings> readSettingsFrom(v3_bstream** stream) {
         if (result != V3_OK || got <= 0) break;
         have += got;
     }
-    return readSettings(bytes.data(), static_cast<std::size_t>(have));
+    auto settings = readSettings(bytes.data(), static_cast<std::size_t>(have));
+    if (settings && !withinRange(*settings)) return std::nullopt;
+    return settings;
 }
 
 bool writeSettingsTo(v3_bstream** stream, const SavedSettings& settings) {

@@ -11,7 +11,7 @@
 namespace kelvorn::vst3 {
 
 // The settings the stream holds from its position, or nothing when it ends
-// early, fails or holds no saved state of this layout.
+// early, fails, holds no saved state of this layout or a value outside 0..1.
 std::optional<SavedSettings> readSettingsFrom(v3_bstream** stream);
 // Writes the settings' bytes; false when the stream takes fewer.
 bool writeSettingsTo(v3_bstream** stream, const SavedSettings& settings);

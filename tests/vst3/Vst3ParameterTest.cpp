@@ -4,6 +4,7 @@
 // controller's values following a program change.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 
 #include "ParameterTable.h"
@@ -151,6 +152,36 @@ TEST_F(Vst3ParameterTest, ProgramChangeShowsTheProgramAndTellsTheHost) {
     EXPECT_NE(setValue(4711, 0.5), V3_OK);
     ASSERT_EQ(v3_cpp_obj(controller)->set_component_handler(controller, nullptr), V3_OK);
     EXPECT_EQ(handler.references, 0);
+}
+
+TEST_F(Vst3ParameterTest, ASwitchReadsNoTextThatIsNotANumberWithinTheRange) {
+    for (const v3_param_id id : {kBypassId, v3_param_id{kelvorn::kW2Enable}})
+        for (const char* text : {"nan", "NaN dB", "-nan", "inf", "2", "-0.5"}) {
+            double out = 0.25;
+            EXPECT_NE(read(id, text, out), V3_OK) << id << " " << text;
+            EXPECT_EQ(out, 0.25) << id << " " << text;
+        }
+}
+
+TEST_F(Vst3ParameterTest, AValueSetOutsideTheRangeShowsWithinIt) {
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        double set;
+        v3_result result;
+        double shown;
+    } cases[] = {
+        {1.5, V3_OK, 1.0},           {-0.25, V3_OK, 0.0},  {inf, V3_OK, 1.0}, {-inf, V3_OK, 0.0},
+        {1e300, V3_OK, 1.0},         {-3e38, V3_OK, 0.0},  {0.25, V3_OK, 0.25},
+        {std::numeric_limits<double>::quiet_NaN(), V3_INVALID_ARG, 0.5},
+    };
+    for (const v3_param_id id : {v3_param_id{0}, v3_param_id{kelvorn::kAngle}, kBypassId, kProgramId}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::to_string(id) + " set to " + std::to_string(c.set));
+            ASSERT_EQ(setValue(id, 0.5), V3_OK);
+            EXPECT_EQ(setValue(id, c.set), c.result);
+            EXPECT_EQ(value(id), c.shown);
+        }
+    }
 }
 
 TEST_F(Vst3ParameterTest, PlainValuesAreStepsForSteppedParameters) {

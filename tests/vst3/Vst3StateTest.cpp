@@ -3,7 +3,9 @@
 // controller follows it; malformed state is refused and changes nothing.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "FloatBits.h"
@@ -94,6 +96,27 @@ TEST_F(Vst3StateTest, ControllerFollowsTheComponentState) {
     EXPECT_EQ(instance.state(), fresh.state());
 }
 
+// What the processor keeps of a change beyond 0..1 is the nearer end, of
+// one that is not a number nothing: its state always sets back.
+TEST_F(Vst3StateTest, ChangesBeyondTheRangeSaveWithinIt) {
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        double sent;
+        float kept;
+    } cases[] = {{1.5, 1.0f}, {-0.25, 0.0f}, {inf, 1.0f}, {-inf, 0.0f}, {1e300, 1.0f},
+                 {std::numeric_limits<double>::quiet_NaN(), 0.375f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sent);
+        change({{kelvorn::kAngle, 0.375}, {kBypassId, 0.0}});
+        change({{kelvorn::kAngle, c.sent}, {kBypassId, c.sent}, {kProgramId, std::nan("")}});
+        const auto saved = instance.state();
+        const auto settings = kelvorn::readSettings(saved.data(), saved.size());
+        ASSERT_TRUE(settings);
+        EXPECT_EQ(settings->values[kelvorn::kAngle], c.kept);
+        EXPECT_EQ(instance.setState(saved), V3_OK);
+    }
+}
+
 TEST_F(Vst3StateTest, MalformedStateIsRefusedAndChangesNothing) {
     ASSERT_EQ(instance.setState(bytesOf(someSettings())), V3_OK);
     const auto before = instance.state();
@@ -103,6 +126,13 @@ TEST_F(Vst3StateTest, MalformedStateIsRefusedAndChangesNothing) {
         bytes[at] = b;
         return bytes;
     };
+    auto withValue = [&](std::int32_t index, float v) {
+        auto bytes = before;
+        const std::uint32_t bits = kelvorn::bitsOf(v);
+        for (std::size_t b = 0; b < 4; ++b) bytes[12 + 4 * index + b] = static_cast<unsigned char>(bits >> (8 * b));
+        return bytes;
+    };
+    constexpr float inf = std::numeric_limits<float>::infinity();
     const struct {
         const char* what;
         std::vector<unsigned char> bytes;
@@ -113,6 +143,10 @@ TEST_F(Vst3StateTest, MalformedStateIsRefusedAndChangesNothing) {
         {"another version", withByte(4, 2)},
         {"a program out of range", withByte(8, 16)},
         {"a switch other than 0 or 1", withByte(kelvorn::kSavedStateSize - 4, 2)},
+        {"a value that is not a number", withValue(0, std::numeric_limits<float>::quiet_NaN())},
+        {"an infinite value", withValue(3, inf)},
+        {"a value below 0", withValue(kelvorn::kNumParams - 1, -inf)},
+        {"a value above 1", withValue(kelvorn::kAngle, 1.0001f)},
     };
     for (const auto& b : bad) {
         EXPECT_NE(instance.setState(b.bytes), V3_OK) << b.what;
