@@ -108,7 +108,13 @@ protected:
 // release or lock.
 template <typename Exercise>
 void expectNothingAllocatedOrLocked(Exercise&& exercise) {
-    expectNothingAllocatedOrLocked([&] { exercise(); });
+    exercise();
+    armRealtimeCheck();
+    exercise();
+    const RealtimeCounts counts = disarmRealtimeCheck();
+    EXPECT_EQ(counts.allocations, 0);
+    EXPECT_EQ(counts.releases, 0);
+    EXPECT_EQ(counts.locks, 0);
 }
 
 TEST_F(RealtimeSafety, ProcessingAndParameterChangesAllocateAndLockNothing) {
