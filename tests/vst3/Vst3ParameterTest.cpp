@@ -172,7 +172,7 @@ TEST_F(Vst3ParameterTest, AValueSetOutsideTheRangeShowsWithinIt) {
     } cases[] = {
         {1.5, V3_OK, 1.0},           {-0.25, V3_OK, 0.0},  {inf, V3_OK, 1.0}, {-inf, V3_OK, 0.0},
         {1e300, V3_OK, 1.0},         {-3e38, V3_OK, 0.0},  {0.25, V3_OK, 0.25},
-        {std::numeric_limits<double>::quiet_NaN(), V3_INVALID_ARG, 0.5},
+        {std::numeric_limits<double>::quiet_NaN(), static_cast<v3_result>(V3_INVALID_ARG), 0.5},
     };
     for (const v3_param_id id : {v3_param_id{0}, v3_param_id{kelvorn::kAngle}, kBypassId, kProgramId}) {
         for (const auto& c : cases) {
